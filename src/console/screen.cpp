@@ -1,0 +1,159 @@
+#include "console/screen.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "console/failure.hpp"
+
+namespace ivra::console {
+
+ScreenModel::ScreenModel(platform::Position start) {
+  cursor_row_ = std::clamp(start.row, 1, kRows);
+  cursor_col_ = std::clamp(start.col, 1, kCols);
+  if (cursor_row_ == kRows) {
+    cursor_row_ = kWindowRows;
+    scroll_window();
+  }
+}
+
+void ScreenModel::set_colour(int fg, std::optional<int> bg) {
+  if (fg < 0 || fg > 31) throw Failure(failure::illegal_function_call);
+  if (bg && (*bg < 0 || *bg > 15)) throw Failure(failure::illegal_function_call);
+  fg_colour_ = fg;
+  if (bg) bg_colour_ = *bg;
+  text_attribute_ = Attribute::from_colours(fg_colour_, bg_colour_);
+}
+
+void ScreenModel::move_cursor(int row, std::optional<int> col) {
+  if (row < 1 || row > kRows) throw Failure(failure::illegal_function_call);
+  if (col && (*col < 1 || *col > kCols)) throw Failure(failure::illegal_function_call);
+  cursor_row_ = row;
+  if (col) cursor_col_ = *col;
+}
+
+void ScreenModel::clear_screen(const std::optional<std::string_view>& bottom_row) {
+  for (auto& row : grid_) row.fill(Cell{' ', text_attribute_.byte, true});
+  if (bottom_row) write_bottom_row(*bottom_row);
+  cursor_row_ = 1;
+  cursor_col_ = 1;
+}
+
+void ScreenModel::write_bottom_row(std::string_view text) {
+  for (int col = 1; col <= kCols; ++col) {
+    auto glyph = col <= static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[col - 1])
+                                                      : std::uint8_t{' '};
+    write_cell(kRows, col, glyph);
+  }
+}
+
+void ScreenModel::write_cell(int row, int col, std::uint8_t glyph) {
+  grid_[row - 1][col - 1] = Cell{glyph, text_attribute_.byte, true};
+}
+
+void ScreenModel::scroll_window() {
+  std::move(grid_.begin() + 1, grid_.begin() + kWindowRows, grid_.begin());
+  grid_[kWindowRows - 1].fill(Cell{' ', text_attribute_.byte, true});
+  ++scrolls_;
+}
+
+void ScreenModel::line_advance() {
+  cursor_col_ = 1;
+  if (cursor_row_ == kRows) cursor_row_ = kWindowRows;
+  if (cursor_row_ == kWindowRows) {
+    scroll_window();
+  } else {
+    ++cursor_row_;
+  }
+}
+
+void ScreenModel::put_printable(std::uint8_t byte) {
+  if (cursor_col_ > kCols) line_advance();
+  write_cell(cursor_row_, cursor_col_, byte);
+  ++cursor_col_;
+}
+
+void ScreenModel::put_char(std::uint8_t byte) {
+  switch (byte) {
+    case 7:
+      ++bells_;
+      return;
+    case 9:
+      do put_printable(' ');
+      while ((cursor_col_ - 1) % 8 != 0);
+      return;
+    case 10:
+    case 13:
+      line_advance();
+      return;
+    case 11:
+      cursor_row_ = 1;
+      cursor_col_ = 1;
+      return;
+    case 12:
+      clear_screen();
+      return;
+    case 28:  // right
+      if (cursor_col_ >= kCols) {
+        if (cursor_row_ < kWindowRows) {
+          ++cursor_row_;
+          cursor_col_ = 1;
+        } else {
+          cursor_col_ = kCols;
+        }
+      } else {
+        ++cursor_col_;
+      }
+      return;
+    case 29:  // left
+      if (cursor_col_ > kCols) {
+        cursor_col_ = kCols - 1;
+      } else if (cursor_col_ > 1) {
+        --cursor_col_;
+      } else if (cursor_row_ > 1 && cursor_row_ < kRows) {
+        --cursor_row_;
+        cursor_col_ = kCols;
+      }
+      return;
+    case 30:  // up
+      if (cursor_row_ > 1 && cursor_row_ < kRows) --cursor_row_;
+      return;
+    case 31:  // down
+      if (cursor_row_ < kWindowRows) ++cursor_row_;
+      return;
+    default:
+      put_printable(byte);
+  }
+}
+
+void ScreenModel::put_text(std::string_view text) {
+  const int room = cursor_col_ > kCols ? 0 : kCols + 1 - cursor_col_;
+  if (static_cast<int>(text.size()) > room && cursor_col_ != 1) line_advance();
+  for (char c : text) put_char(static_cast<std::uint8_t>(c));
+}
+
+void ScreenModel::put_line(std::string_view text) {
+  put_text(text);
+  line_advance();
+}
+
+void ScreenModel::step_back() {
+  if (cursor_col_ > 1) {
+    --cursor_col_;
+  } else if (cursor_row_ > 1) {
+    --cursor_row_;
+    cursor_col_ = kCols;
+  }
+}
+
+void ScreenModel::take_cursor(platform::Position where) {
+  cursor_row_ = std::clamp(where.row, 1, kRows);
+  cursor_col_ = std::clamp(where.col, 1, kCols);
+  if (cursor_row_ == kRows) line_advance();
+}
+
+void ScreenModel::forget_cells() {
+  for (auto& row : grid_)
+    for (auto& cell : row) cell.known = false;
+}
+
+}  // namespace ivra::console

@@ -1,0 +1,81 @@
+#pragma once
+// The text screen's rules: where every byte lands, when a line wraps, which
+// rows scroll and in which colours. Pure: it keeps the grid and the writer's
+// state, and counts the scrolls and bells for the display to catch up with.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "console/attribute.hpp"
+#include "platform/display.hpp"
+
+namespace ivra::console {
+
+using platform::Cell;
+using platform::Grid;
+using platform::kCols;
+using platform::kRows;
+
+inline constexpr int kWindowRows = 24;  // the text window; row 25 never scrolls
+
+class ScreenModel {
+ public:
+  // Takes the display over with its cursor where it stands. A cursor on row
+  // 25 is taken as row 24 with the window scrolled once.
+  explicit ScreenModel(platform::Position start = {});
+
+  int cursor_row() const { return cursor_row_; }
+  int cursor_col() const { return cursor_col_; }
+  int fg_colour() const { return fg_colour_; }
+  int bg_colour() const { return bg_colour_; }
+  Attribute text_attribute() const { return text_attribute_; }
+  const Grid& grid() const { return grid_; }
+  const Cell& cell(int row, int col) const { return grid_[row - 1][col - 1]; }
+
+  // The colour rule. Out of range: failure 5, nothing changed.
+  void set_colour(int fg, std::optional<int> bg = std::nullopt);
+  // The cursor rule. Out of range: failure 5, nothing changed. An omitted
+  // column keeps a pending wrap.
+  void move_cursor(int row, std::optional<int> col = std::nullopt);
+  // Blanks all 25 rows in text_attribute (row 25 gets `bottom_row` instead
+  // when given) and homes the cursor.
+  void clear_screen(const std::optional<std::string_view>& bottom_row = std::nullopt);
+  // The character rule, control table included.
+  void put_char(std::uint8_t byte);
+  // The character rule for a byte taken as printable, whatever its value.
+  void put_printable(std::uint8_t byte);
+  // The text rule: line-fit test, then each byte by the character rule.
+  void put_text(std::string_view text);
+  void put_line(std::string_view text);
+  void line_advance();
+  // One cell back: from column 1 to column 80 of the row above. Never scrolls.
+  void step_back();
+  // Writes row 25 (80 bytes at most, blank-filled) in text_attribute; the
+  // cursor stays.
+  void write_bottom_row(std::string_view text);
+  // The cursor as a child program left it; row 25 makes the window scroll.
+  void take_cursor(platform::Position where);
+  // A child may have drawn anywhere: no cell is known any longer.
+  void forget_cells();
+
+  // Scrolls and bells since the last call; the display catches up with them.
+  int take_scrolls() { return std::exchange(scrolls_, 0); }
+  int take_bells() { return std::exchange(bells_, 0); }
+
+ private:
+  void scroll_window();
+  void write_cell(int row, int col, std::uint8_t glyph);
+
+  Grid grid_{};
+  int cursor_row_ = 1;
+  int cursor_col_ = 1;
+  int fg_colour_ = 7;
+  int bg_colour_ = 0;
+  Attribute text_attribute_{0x07};
+  int scrolls_ = 0;
+  int bells_ = 0;
+};
+
+}  // namespace ivra::console

@@ -1,0 +1,65 @@
+#pragma once
+// The display the console draws on: a 25x80 grid of code page 437 cells.
+// The console hands over a whole frame after every operation; the display
+// makes the device show it before returning.
+
+#include <array>
+#include <cstdint>
+
+namespace ivra::platform {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+struct Cell {
+  std::uint8_t glyph = ' ';
+  std::uint8_t attr = 0x07;
+  // False while the program has not written the cell since it took the
+  // display over (or since a child program ran): the device shows whatever
+  // it showed before, and nobody must paint over it.
+  bool known = false;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+using Row = std::array<Cell, kCols>;
+using Grid = std::array<Row, kRows>;  // grid[row - 1][col - 1]
+
+enum class CursorMark { hidden, normal, insert };
+
+struct Position {
+  int row = 1;  // 1..25
+  int col = 1;  // 1..80
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+struct Frame {
+  const Grid& grid;
+  int cursor_row;  // 1..25
+  int cursor_col;  // 1..81; 81 is a pending wrap and shows in column 80
+  CursorMark mark;
+  // How many times the text window (rows 1-24) scrolled up by one row since
+  // the previous frame. The display scrolls its own copy as many times before
+  // it compares cells, so that a scroll costs a scroll, not a repaint.
+  int scrolls;
+  // Bells sounded since the previous frame.
+  int bells;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Makes the device show `frame`, in one write. Cells that are not known are
+  // left alone. A frame that changes nothing writes nothing.
+  virtual void present(const Frame& frame) = 0;
+  // Someone else (a child program) may have drawn anywhere: nothing the
+  // display believes about the device holds any longer.
+  virtual void forget() = 0;
+  // Where the device's cursor stands now (after a child ran). 1-based.
+  virtual Position read_cursor() = 0;
+  // Where the device's cursor stood when the program started, rows past 25
+  // and columns past 80 already clipped.
+  virtual Position start_cursor() const = 0;
+};
+
+}  // namespace ivra::platform

@@ -1,0 +1,60 @@
+#pragma once
+// Terminal input bytes to PC keystrokes. Pure: bytes and the time they came
+// in, keystrokes out; nothing here reads a clock or a file, so tests never
+// sleep. One persistent buffer and an incremental state machine: a sequence
+// split across reads is still one key.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/display.hpp"
+#include "platform/keyboard.hpp"
+
+namespace ivra::platform::posix {
+
+using Millis = std::chrono::milliseconds;
+
+class InputDecoder {
+ public:
+  // `erase_byte`: what the terminal sends for Backspace (its VERASE, 0x7F or
+  // 0x08); the other one of the two is Ctrl+Backspace.
+  explicit InputDecoder(std::uint8_t erase_byte = 0x7F, Millis escape_time = Millis(50));
+
+  // Bytes read at time `now`.
+  void feed(std::string_view bytes, Millis now);
+  // When the buffer holds the strict prefix of a sequence: the time by which
+  // the rest must come, after which expire() settles it.
+  std::optional<Millis> deadline() const;
+  // Nothing more came by `now`: a lone ESC is Esc, ESC + char is Alt+char,
+  // any other unfinished sequence is dropped.
+  void expire(Millis now);
+
+  // A cursor-position query is outstanding: CSI r;c R is its reply (and not
+  // Shift+F3) until the reply or the device-attributes sentinel arrives.
+  void expect_cursor_report();
+
+  bool has_key() const { return !keys_.empty(); }
+  std::optional<Keystroke> take_key();
+  void clear_keys() { keys_.clear(); }
+  // The reply to the cursor-position query (1-based), once it has come.
+  std::optional<Position> take_cursor_report();
+  // Whether a device-attributes reply has come since the last call.
+  bool take_attributes_reply();
+
+ private:
+  std::uint8_t erase_byte_;
+  Millis escape_time_;
+  std::string pending_;  // bytes of an unfinished sequence or UTF-8 character
+  std::optional<Millis> deadline_;
+  bool in_paste_ = false;
+  bool expect_report_ = false;
+  std::deque<Keystroke> keys_;
+  std::optional<Position> cursor_report_;
+  bool attributes_reply_ = false;
+};
+
+}  // namespace ivra::platform::posix
