@@ -136,6 +136,19 @@ void ScreenModel::put_line(std::string_view text) {
   line_advance();
 }
 
+void ScreenModel::line_feed() {
+  const int col = cursor_col_;
+  line_advance();
+  cursor_col_ = col;
+}
+
+void ScreenModel::put_glyph_keeping_attribute(std::uint8_t byte) {
+  if (cursor_col_ > kCols) line_advance();
+  Cell& cell = grid_[cursor_row_ - 1][cursor_col_ - 1];
+  cell = Cell{byte, cell.attr, true};
+  ++cursor_col_;
+}
+
 void ScreenModel::step_back() {
   if (cursor_col_ > 1) {
     --cursor_col_;

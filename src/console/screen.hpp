@@ -50,6 +50,12 @@ class ScreenModel {
   void put_text(std::string_view text);
   void put_line(std::string_view text);
   void line_advance();
+  // The plain console output's own moves, which keep what the character rule
+  // does not: a carriage return keeps the row, a line feed keeps the column,
+  // a written glyph keeps the cell's attribute.
+  void carriage_return() { cursor_col_ = 1; }
+  void line_feed();
+  void put_glyph_keeping_attribute(std::uint8_t byte);
   // One cell back: from column 1 to column 80 of the row above. Never scrolls.
   void step_back();
   // Writes row 25 (80 bytes at most, blank-filled) in text_attribute; the

@@ -44,13 +44,32 @@ class Renderer {
   std::string leave(Position cursor) const;
 
  private:
+  // A way from the terminal's cursor to a cell, priced in bytes.
+  struct Move;
+
+  Move plan_move(const Grid& grid, Position to, int target_attr) const;
+  void move_to(std::string& out, const Grid& grid, Position to, int target_attr);
+  // Along `row` from column `from` to column `to`: the cheapest horizontal
+  // part of a move, once the row is reached.
+  void plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
+                       int vertical_cost, Move& best) const;
+  // Bytes of writing columns [from, to) of `row` again as the terminal shows
+  // them, or -1 when they cannot be (not known, not drawn yet, or in a colour
+  // that would need a change of its own).
+  int rewrite_cost(const Grid& grid, int row, int from, int to, int target_attr) const;
+  void write_cell(std::string& out, int row, int col, const Cell& cell);
+  void set_attr(std::string& out, std::uint8_t attr);
+  void scroll(std::string& out, const Grid& grid, int count);
+  void show_mark(std::string& out, const Frame& frame);
+
   TerminalKind kind_;
   Grid shadow_{};
   std::array<std::array<bool, kCols>, kRows> valid_{};  // does the shadow cell match the terminal?
-  Position cursor_;            // the terminal's cursor, where known
-  bool cursor_known_ = true;
-  int sgr_attr_ = -1;          // attribute the terminal's SGR state draws, -1 unknown
-  int mark_state_ = -1;        // the CursorMark the terminal shows, -1 unknown
+  Position cursor_;                                      // the terminal's cursor
+  int sgr_attr_ = -1;     // attribute the terminal's SGR state draws, -1 unknown
+  int visible_ = -1;      // is the terminal's cursor shown: 1, 0, -1 unknown
+  int shape_ = -1;        // the CursorMark whose shape the terminal shows, -1 unknown
+  bool modes_set_ = false;  // autowrap off and the scroll region in force
 };
 
 }  // namespace ivra::platform::posix

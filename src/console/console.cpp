@@ -1,0 +1,245 @@
+#include "console/console.hpp"
+
+#include <string>
+#include <vector>
+
+#include "console/failure.hpp"
+
+namespace ivra::console {
+
+using platform::CursorMark;
+
+namespace {
+
+// Where the interpreter is when the environment does not say: the root of
+// the current drive.
+constexpr std::string_view kDefaultInterpreter = "/COMMAND.COM";
+constexpr std::size_t kMaxCommand = 124;
+
+}  // namespace
+
+std::string_view function_key_labels() {
+  static const std::string labels = [] {
+    std::string row(kCols, ' ');
+    for (int n = 1; n <= 10; ++n) {
+      const std::string label = std::to_string(n);
+      row.replace(static_cast<std::size_t>((n - 1) * 8), label.size(), label);
+    }
+    return row;
+  }();
+  return labels;
+}
+
+Console::Console(platform::Platform& platform)
+    : platform_(platform), model_(platform.display.start_cursor()) {}
+
+void Console::present(CursorMark mark) {
+  const platform::Frame frame{model_.grid(),        model_.cursor_row(),  model_.cursor_col(),
+                              mark,                 model_.take_scrolls(), model_.take_bells()};
+  platform_.display.present(frame);
+}
+
+void Console::clear_screen() {
+  if (function_key_row_) {
+    model_.clear_screen(function_key_labels());
+  } else {
+    model_.clear_screen();
+  }
+  present();
+}
+
+void Console::set_colour(int fg, std::optional<int> bg) {
+  model_.set_colour(fg, bg);
+  present();
+}
+
+void Console::move_cursor(int row, std::optional<int> col) {
+  model_.move_cursor(row, col);
+  present();
+}
+
+void Console::write_redirected(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 13 || byte == 10) {
+      out += "\r\n";
+      redirected_column_ = 1;
+    } else if (byte != 0) {
+      if (redirected_column_ > kCols) redirected_column_ = 1;
+      out += c;
+      ++redirected_column_;
+    }
+  }
+  platform_.streams.write_output(out);
+}
+
+void Console::put_text(const CpString& text) {
+  if (output_redirected()) {
+    const int room = redirected_column_ > kCols ? 0 : kCols + 1 - redirected_column_;
+    if (static_cast<int>(text.size()) > room && redirected_column_ != 1) write_redirected("\r");
+    write_redirected(text.bytes());
+    return;
+  }
+  model_.put_text(text.bytes());
+  present();
+}
+
+void Console::put_line(const CpString& text) {
+  if (output_redirected()) {
+    put_text(text);
+    write_redirected("\r");
+    return;
+  }
+  model_.put_line(text.bytes());
+  present();
+}
+
+void Console::put_char(std::uint8_t byte) {
+  if (output_redirected()) {
+    const char c = static_cast<char>(byte);
+    write_redirected(std::string_view(&c, 1));
+    return;
+  }
+  model_.put_char(byte);
+  present();
+}
+
+void Console::line_advance() {
+  if (output_redirected()) {
+    write_redirected("\r");
+    return;
+  }
+  model_.line_advance();
+  present();
+}
+
+CpString Console::poll_key() {
+  if (input_redirected()) {
+    auto byte = platform_.streams.read_input_byte();
+    if (!byte) throw Stop(StopReason::input_ended);
+    return CpString(std::string(1, static_cast<char>(*byte)));
+  }
+  auto& keyboard = platform_.keyboard;
+  while (keyboard.key_waiting()) {
+    auto key = keyboard.next_key();
+    if (!key) break;
+    auto event = classify(*key, keyboard.enhanced());
+    if (!event) return CpString();
+    switch (event->kind) {
+      case KeyEvent::Kind::brk:
+        continue;  // taken out, never given
+      case KeyEvent::Kind::character:
+        return CpString(std::string(1, static_cast<char>(event->code)));
+      case KeyEvent::Kind::extended:
+        return CpString(std::string{'\0', static_cast<char>(event->code)});
+    }
+  }
+  return CpString();
+}
+
+bool Console::key_waiting() {
+  if (input_redirected()) return false;
+  return platform_.keyboard.key_waiting();
+}
+
+std::optional<KeyEvent> Console::wait_key(CursorMark mark) {
+  if (input_redirected()) {
+    auto byte = platform_.streams.read_input_byte();
+    if (!byte) return std::nullopt;
+    return KeyEvent::character(*byte);
+  }
+  auto& keyboard = platform_.keyboard;
+  // With type-ahead the mark would show for no time at all; leave it hidden.
+  const bool show = !keyboard.key_waiting();
+  if (show) present(mark);
+  std::optional<KeyEvent> event;
+  while (!event) {
+    auto key = keyboard.next_key();
+    if (!key) break;
+    event = classify(*key, keyboard.enhanced());
+  }
+  if (show) present(CursorMark::hidden);
+  return event;
+}
+
+void Console::set_function_key_row(bool on) {
+  function_key_row_ = on;
+  model_.write_bottom_row(on ? function_key_labels() : std::string_view());
+  present();
+}
+
+void Console::direct_to_screen(std::uint8_t byte) {
+  switch (byte) {
+    case 7:
+      model_.put_char(7);
+      break;
+    case 8:
+      if (model_.cursor_col() > 1) model_.move_cursor(model_.cursor_row(), model_.cursor_col() - 1);
+      break;
+    case 10:
+      model_.line_feed();
+      break;
+    case 13:
+      model_.carriage_return();
+      break;
+    default:
+      model_.put_glyph_keeping_attribute(byte);
+  }
+}
+
+void Console::direct_output(std::string_view bytes) {
+  if (output_redirected()) {
+    platform_.streams.write_output(bytes);
+    return;
+  }
+  for (char c : bytes) direct_to_screen(static_cast<std::uint8_t>(c));
+  present();
+}
+
+void Console::discard_keys() {
+  if (!input_redirected()) platform_.keyboard.discard_keys();
+}
+
+void Console::wait_key_no_echo() {
+  if (input_redirected()) {
+    (void)platform_.streams.read_input_byte();
+    return;
+  }
+  (void)platform_.keyboard.next_key();
+}
+
+void Console::run_command(const CpString& command) {
+  if (command.size() > kMaxCommand) throw Failure(failure::illegal_function_call);
+
+  std::string interpreter(kDefaultInterpreter);
+  for (const std::string& entry : platform_.launcher.environment()) {
+    if (entry.compare(0, 8, "COMSPEC=") == 0) {
+      interpreter = entry.substr(8);
+      break;
+    }
+  }
+  std::vector<std::string> args;
+  if (!command.empty()) args = {"/C", command.str()};
+
+  present(CursorMark::normal);
+  const auto result = platform_.launcher.run(interpreter, args);
+  // Whatever the child did, the screen is now its: take the cursor back from
+  // the display and trust no cell.
+  platform_.display.forget();
+  model_.forget_cells();
+  model_.take_cursor(platform_.display.read_cursor());
+  present(CursorMark::hidden);
+
+  switch (result) {
+    case platform::LaunchResult::started:
+      return;
+    case platform::LaunchResult::refused:
+      throw Failure(failure::illegal_function_call);
+    case platform::LaunchResult::no_resources:
+      throw Failure(failure::out_of_memory);
+  }
+}
+
+}  // namespace ivra::console

@@ -1,0 +1,65 @@
+#include "installer/hook.hpp"
+
+#include <string>
+
+#include "installer/credit_box.hpp"
+#include "installer/ending.hpp"
+#include "installer/title_step.hpp"
+
+namespace ivra::installer {
+
+using console::CpString;
+
+CpString bar_line() {
+  std::string bar(28, '\xDC');
+  bar += "[F\x83T\x83L W\x93RK?]";
+  bar.append(33, '\xDC');
+  bar += ' ';
+  return CpString(bar);
+}
+
+namespace {
+
+// Everything of the command but its redirection.
+CpString command_text(const InstallerState& s) {
+  return s.mkt_dir + "mkpcbtxt " + s.pcbtext_dir + "pcbtext /i:418 " + "\"" + "!" + s.ppe_dir +
+         "ivra.ppe" + "\"";
+}
+
+}  // namespace
+
+CpString hook_command(const InstallerState& state) { return command_text(state) + ">nul"; }
+
+CpString echo_line(const InstallerState& state) {
+  return CpString(kEchoPrefix) + command_text(state);
+}
+
+void run_hook(console::Console& console, InstallerState& state) {
+  console.clear_screen();
+  console.set_colour(12);
+  console.move_cursor(2);
+  console.put_line(bar_line());
+  console.move_cursor(10);
+  console.put_line(bar_line());
+  console.set_colour(15);
+  console.move_cursor(3);
+  console.put_line(echo_line(state));
+  console.run_command(hook_command(state));
+  state.redraw_flag = 1.0f;
+  title_step(console, state);
+  success_screen(console);
+}
+
+void success_screen(console::Console& console) {
+  draw_credit_box(console, 8, CpString(kStatusSuccess));
+  console.move_cursor(23);
+  end_program(console, false);
+}
+
+void abort_screen(console::Console& console) {
+  draw_credit_box(console, 12, CpString(kStatusAbort));
+  console.move_cursor(23);
+  end_program(console, false);
+}
+
+}  // namespace ivra::installer

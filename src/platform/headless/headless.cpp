@@ -1,0 +1,59 @@
+#include "platform/headless/headless.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ivra::platform::headless {
+
+void HeadlessDisplay::present(const Frame& frame) {
+  ++presents_;
+  scrolls_ += frame.scrolls;
+  bells_ += frame.bells;
+  // Unknown cells keep what the display showed before, as a real device does.
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c)
+      if (frame.grid[r][c].known) grid_[r][c] = frame.grid[r][c];
+  cursor_ = Position{frame.cursor_row, std::min(frame.cursor_col, kCols)};
+  if (mark_history_.empty() || mark_history_.back() != frame.mark) mark_history_.push_back(frame.mark);
+  mark_ = frame.mark;
+}
+
+bool ScriptedKeyboard::key_waiting() {
+  if (keys_.empty() && on_empty_) {
+    auto f = std::move(on_empty_);
+    on_empty_ = nullptr;
+    f(*this);
+  }
+  if (!keys_.empty()) {
+    dry_polls_ = 0;
+    return true;
+  }
+  if (++dry_polls_ > kDryPollLimit) throw std::runtime_error("scripted keyboard ran dry");
+  return false;
+}
+
+std::optional<Keystroke> ScriptedKeyboard::next_key() {
+  if (keys_.empty() && on_empty_) {
+    auto f = std::move(on_empty_);
+    on_empty_ = nullptr;
+    f(*this);
+  }
+  if (keys_.empty()) return std::nullopt;
+  Keystroke k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+std::optional<std::uint8_t> MemoryStreams::read_input_byte() {
+  if (read_ >= input_.size()) return std::nullopt;
+  return static_cast<std::uint8_t>(input_[read_++]);
+}
+
+LaunchResult RecordingLauncher::run(const std::string& program,
+                                    const std::vector<std::string>& args) {
+  calls_.push_back(Call{program, args});
+  if (on_run_) on_run_();
+  return result_;
+}
+
+}  // namespace ivra::platform::headless
