@@ -1,7 +1,7 @@
 #include "platform/posix/cp437.hpp"
 
-#include <algorithm>
 #include <array>
+#include <string>
 
 namespace ivra::platform::posix {
 

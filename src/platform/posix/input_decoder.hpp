@@ -46,11 +46,24 @@ class InputDecoder {
   bool take_attributes_reply();
 
  private:
+  void take_byte(char byte);
+  void complete_unit(std::string_view unit);
+  void settle_unit(std::string_view unit);
+  void csi_unit(std::string_view body);
+  void ss3_unit(std::string_view body);
+  void alt_char(std::uint8_t c);
+  void typed_byte(std::uint8_t b);
+  void pasted_byte(std::uint8_t b);
+  void typed_unicode(std::string_view utf8);
+  void push_extended(std::uint8_t scan) { keys_.push_back({0, scan}); }
+
   std::uint8_t erase_byte_;
   Millis escape_time_;
   std::string pending_;  // bytes of an unfinished sequence or UTF-8 character
   std::optional<Millis> deadline_;
+  bool skipping_ = false;  // inside an overlong sequence, dropping it up to its end
   bool in_paste_ = false;
+  bool paste_after_cr_ = false;  // the last pasted byte was CR: an LF now ends no line
   bool expect_report_ = false;
   std::deque<Keystroke> keys_;
   std::optional<Position> cursor_report_;
