@@ -15,7 +15,7 @@ using platform::CursorMark;
 using platform::Keystroke;
 using platform::LaunchResult;
 using platform::headless::HeadlessPlatform;
-using testkit::row_trimmed;
+using test::row_trimmed;
 
 struct Rig {
   HeadlessPlatform hp;

@@ -11,8 +11,8 @@
 namespace ivra::console {
 namespace {
 
-using testkit::row_text;
-using testkit::row_trimmed;
+using test::row_text;
+using test::row_trimmed;
 
 int failure_of(auto&& f) {
   try {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace ivra::testkit {
+namespace ivra::test {
 
 std::string row_text(const platform::Grid& grid, int row) {
   std::string text;
@@ -27,4 +27,4 @@ std::string row_attrs(const platform::Grid& grid, int row, int from_col, int to_
   return out;
 }
 
-}  // namespace ivra::testkit
+}  // namespace ivra::test

@@ -9,7 +9,12 @@ void HeadlessDisplay::present(const Frame& frame) {
   ++presents_;
   scrolls_ += frame.scrolls;
   bells_ += frame.bells;
-  // Unknown cells keep what the display showed before, as a real device does.
+  // The device scrolls its own rows first, as a terminal does; unknown cells
+  // then keep what it shows, scrolled with everything else.
+  for (int n = 0; n < std::min(frame.scrolls, kRows); ++n) {
+    std::move(grid_.begin() + 1, grid_.begin() + (kRows - 1), grid_.begin());
+    grid_[kRows - 2].fill(Cell{' ', 0x07, false});
+  }
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c)
       if (frame.grid[r][c].known) grid_[r][c] = frame.grid[r][c];

@@ -1,0 +1,178 @@
+// Whole runs of the installer: its ends, its routes, its final screens.
+#include "installer/driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include "installer/ending.hpp"
+#include "installer/hook.hpp"
+#include "installer_rig.hpp"
+
+namespace ivra::installer {
+namespace {
+
+using test::keys;
+
+const std::string kAnswers = R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\PPE<Enter>)";
+const std::string kHook = R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe">nul)";
+
+std::string box_row(std::string_view text) { return std::string(46, ' ') + std::string(text); }
+
+TEST(Driver, AWholeRunLaunchesTheHookAndEndsOnTheSuccessBox) {
+  InstallerRig rig;
+  rig.hp.launcher = platform::headless::RecordingLauncher({"COMSPEC=/bin/ivra-command"});
+  rig.hp.keyboard.push(keys(kAnswers.substr(0, 1) + kAnswers.substr(2)));
+  EXPECT_EQ(rig.run(), 0);
+
+  ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
+  EXPECT_EQ(rig.hp.launcher.calls()[0].program, "/bin/ivra-command");
+  EXPECT_EQ(rig.hp.launcher.calls()[0].args, (std::vector<std::string>{"/C", kHook}));
+
+  const auto& d = rig.hp.display;
+  // The success box in dark grey over the art's upper right corner.
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusSuccess));
+  for (int col = 47; col <= 78; ++col) EXPECT_EQ(d.cell(1, col).attr & 0x0F, 8) << col;
+  EXPECT_EQ(rig.row(1), box_row("   \xDF" + std::string(27, '\xDC') + "\xDF"));
+  // The bar's remainder on row 7: eight blocks in light red, then a blank.
+  for (int col = 67; col <= 74; ++col) {
+    EXPECT_EQ(d.cell(7, col).glyph, 0xDC) << col;
+    EXPECT_EQ(d.cell(7, col).attr, 0x0C) << col;
+  }
+  EXPECT_EQ(d.cell(7, 75).glyph, ' ');
+  for (int row : {23, 24, 25}) EXPECT_EQ(rig.row(row), "") << row;
+  EXPECT_EQ(d.cursor(), (platform::Position{23, 1}));
+  // Drawn twice, the art leaves the same rows as on the first screen.
+  EXPECT_EQ(rig.hp.display.mark(), platform::CursorMark::hidden);
+}
+
+TEST(Driver, KeysTypedAheadEndTheWaitAndBecomeTheFirstAnswer) {
+  InstallerRig rig;
+  // An extended key ends the wait like any other; a dropped one does not.
+  rig.hp.keyboard.push(keys(R"(<A-BS><Up>D:\A<Enter>B<Enter>C<Enter>)"));
+  EXPECT_EQ(rig.run(), 0);
+  ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
+  EXPECT_EQ(rig.hp.launcher.calls()[0].args[1],
+            R"(D:\A\mkpcbtxt B\pcbtext /i:418 "!C\ivra.ppe">nul)");
+}
+
+TEST(Driver, ACommandTooLongForTheInterpreterEndsOnTheAbortBox) {
+  // 86 characters of directories: a command of 125, refused before anything runs.
+  InstallerRig rig;
+  const std::string a(40, 'a'), b(30, 'b'), c(13, 'c');  // 41 + 31 + 14 = 86 with backslashes
+  rig.hp.keyboard.push(keys("x" + a + "<Enter>" + b + "<Enter>" + c + "<Enter>"));
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(rig.hp.launcher.calls().empty());
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+  for (int col = 47; col <= 78; ++col) EXPECT_EQ(rig.hp.display.cell(3, col).attr & 0x0F, 12);
+  // The abort box stands over the echo line, which took rows 3 and 4.
+  EXPECT_EQ(rig.row(3).substr(0, 46), (std::string(kEchoPrefix) + a + "\\mkpcbtxt ").substr(0, 46));
+  EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
+}
+
+TEST(Driver, AnInterpreterThatCannotStartEndsOnTheAbortBox) {
+  for (auto result : {platform::LaunchResult::refused, platform::LaunchResult::no_resources}) {
+    InstallerRig rig;
+    rig.hp.launcher.set_result(result);
+    rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);
+    EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+    EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
+  }
+}
+
+TEST(Driver, AFailureDuringTheRedrawStillEndsOnTheAbortBox) {
+  InstallerRig rig;
+  // Fail on the first present after the child ran: the redraw is under way.
+  int launched_at = -1;
+  FailingDisplay* failing = nullptr;
+  FailingDisplay display(rig.hp.display, [&](int n) -> std::optional<int> {
+    if (launched_at > 0 && n == launched_at + 20) return 5;
+    return std::nullopt;
+  });
+  failing = &display;
+  rig.hp.launcher.on_run([&] { launched_at = failing->presents(); });
+  rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+  EXPECT_EQ(rig.run_with(display), 0);
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+}
+
+TEST(Driver, AFailureBeforeTheRouteIsArmedIsReported) {
+  InstallerRig rig;
+  FailingDisplay display(rig.hp.display,
+                         [](int n) -> std::optional<int> { return n == 1 ? std::optional(14) : std::nullopt; });
+  rig.hp.keyboard.push(keys("k"));
+  EXPECT_EQ(rig.run_with(display), 0);
+  // 82 characters: the report runs on to row 3.
+  EXPECT_EQ(rig.row(2) + rig.row(3), failure_report_text(14, 1));
+  EXPECT_EQ(rig.row(5), "Hit any key to return to system");
+  EXPECT_EQ(rig.hp.busy.countdown_steps(), 200'000);
+  EXPECT_EQ(rig.hp.keyboard.waiting(), 0u);  // the key prompt took its key
+}
+
+TEST(Driver, AFailureWhileTheAbortBoxDrawsIsReportedNotRoutedAgain) {
+  InstallerRig rig;
+  rig.hp.streams = platform::headless::MemoryStreams(false, true);
+  // Fail in the art (present 50), then again in the abort box.
+  FailingDisplay display(rig.hp.display, [](int n) -> std::optional<int> {
+    if (n == 50) return 5;
+    if (n == 52) return 16;
+    return std::nullopt;
+  });
+  EXPECT_EQ(rig.run_with(display), 0);
+  // Standard output is redirected: the art went there, and so does the
+  // report, without the key prompt.
+  const std::string report = "\r\n" + failure_report_text(16, 8) + "\r\n";
+  const std::string& out = rig.hp.streams.output();
+  ASSERT_GE(out.size(), report.size());
+  EXPECT_EQ(out.substr(out.size() - report.size()), report);
+  EXPECT_EQ(out.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(rig.hp.busy.countdown_steps(), 0);
+}
+
+TEST(Driver, FailureReportText) {
+  EXPECT_EQ(failure_report_text(7, 7),
+            "Out of memory in line No line number in module IVRAINST at address 0007:0007");
+  EXPECT_EQ(failure_report_text(256, 7),
+            "Out of stack space in line No line number in module IVRAINST at address 0007:0100");
+  EXPECT_EQ(failure_report_text(99, 3).substr(0, 21), "Unprintable error in ");
+}
+
+TEST(Driver, BreakInAFieldEndsWithoutTheAbortBox) {
+  InstallerRig rig;
+  rig.hp.keyboard.push(keys("xab<C-C>zz"));
+  rig.hp.keyboard.on_empty([](auto& kb) { kb.push(keys("q")); });  // the key prompt's key
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.row(4).substr(52, 9), "ab*Break*");
+  EXPECT_NE(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+  EXPECT_EQ(rig.row(5).substr(0, 31), "Hit any key to return to system");
+  EXPECT_TRUE(rig.hp.launcher.calls().empty());
+}
+
+TEST(Driver, RedirectedInputRunsTheWholeJob) {
+  InstallerRig rig;
+  rig.hp.streams =
+      platform::headless::MemoryStreams(true, false, "x" "C:\\PCB\r\n" "C:\\PCB\\GEN\r\n" "C:\\PPE\r\n");
+  EXPECT_EQ(rig.run(), 0);
+  ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
+  EXPECT_EQ(rig.hp.launcher.calls()[0].args[1], kHook);
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusSuccess));
+}
+
+TEST(Driver, TheEndOfRedirectedInputInAFieldEndsOnTheAbortBox) {
+  InstallerRig rig;
+  rig.hp.streams = platform::headless::MemoryStreams(true, false, "xC:\\PCB\r\nC:\\P");
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(rig.hp.launcher.calls().empty());
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+}
+
+TEST(Driver, TheEndOfRedirectedInputAtTheKeyWaitEndsQuietly) {
+  InstallerRig rig;
+  rig.hp.streams = platform::headless::MemoryStreams(true, false, "");
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_NE(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+  EXPECT_EQ(rig.hp.busy.countdown_steps(), 0);
+}
+
+}  // namespace
+}  // namespace ivra::installer
