@@ -6,6 +6,7 @@
 // they need. Pure: it returns bytes, the caller writes them in one write().
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/display.hpp"
@@ -44,15 +45,23 @@ class Renderer {
   std::string leave(Position cursor) const;
 
  private:
-  // A way from the terminal's cursor to a cell, priced in bytes.
-  struct Move;
+  // A way from the terminal's cursor to a cell: an absolute CUP, or a
+  // vertical part followed by a horizontal one, priced in bytes.
+  struct Move {
+    enum class Vertical { none, up, down, line_feeds };
+    enum class Horizontal { none, cr, backspaces, left, right, rewrite, cr_right, cr_rewrite };
+    bool cup = true;
+    Vertical vertical = Vertical::none;
+    Horizontal horizontal = Horizontal::none;
+    int cost = 0;
+  };
 
   Move plan_move(const Grid& grid, Position to, int target_attr) const;
   void move_to(std::string& out, const Grid& grid, Position to, int target_attr);
   // Along `row` from column `from` to column `to`: the cheapest horizontal
   // part of a move, once the row is reached.
   void plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
-                       int vertical_cost, Move& best) const;
+                       Move::Vertical vertical, int vertical_cost, Move& best) const;
   // Bytes of writing columns [from, to) of `row` again as the terminal shows
   // them, or -1 when they cannot be (not known, not drawn yet, or in a colour
   // that would need a change of its own).
@@ -65,10 +74,10 @@ class Renderer {
   TerminalKind kind_;
   Grid shadow_{};
   std::array<std::array<bool, kCols>, kRows> valid_{};  // does the shadow cell match the terminal?
-  Position cursor_;                                      // the terminal's cursor
-  int sgr_attr_ = -1;     // attribute the terminal's SGR state draws, -1 unknown
-  int visible_ = -1;      // is the terminal's cursor shown: 1, 0, -1 unknown
-  int shape_ = -1;        // the CursorMark whose shape the terminal shows, -1 unknown
+  Position cursor_;                                     // the terminal's cursor
+  int sgr_attr_ = -1;       // attribute the terminal's SGR state draws, -1 unknown
+  int visible_ = -1;        // is the terminal's cursor shown: 1, 0, -1 unknown
+  int shape_ = -1;          // the CursorMark whose shape the terminal shows, -1 unknown
   bool modes_set_ = false;  // autowrap off and the scroll region in force
 };
 

@@ -1,0 +1,45 @@
+#include "platform/posix/render_moves.hpp"
+
+namespace ivra::platform::posix {
+
+namespace {
+
+int digits(int n) {
+  int count = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int counted_cost(int n) {
+  return n == 1 ? 3 : 3 + digits(n);
+}
+
+void append_counted(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) out += std::to_string(n);
+  out += final;
+}
+
+int cup_cost(int row, int col) {
+  int cost = 3;
+  if (row != 1) cost += digits(row);
+  if (col != 1) cost += 1 + digits(col);
+  return cost;
+}
+
+void append_cup(std::string& out, int row, int col) {
+  out += "\x1b[";
+  if (row != 1) out += std::to_string(row);
+  if (col != 1) {
+    out += ';';
+    out += std::to_string(col);
+  }
+  out += 'H';
+}
+
+}  // namespace ivra::platform::posix

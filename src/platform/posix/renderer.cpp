@@ -1,0 +1,307 @@
+#include "platform/posix/renderer.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/posix/cp437.hpp"
+#include "platform/posix/render_moves.hpp"
+#include "platform/posix/sgr.hpp"
+
+namespace ivra::platform::posix {
+
+namespace {
+
+constexpr int kWindowRows = 24;  // the scroll region; row 25 stays put
+
+bool starts_with(const char* text, const char* prefix) {
+  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+bool equals(const char* text, const char* other) {
+  return text != nullptr && std::strcmp(text, other) == 0;
+}
+
+bool same_picture(const Cell& a, const Cell& b) {
+  return a.glyph == b.glyph && a.attr == b.attr;
+}
+
+Position clip(Position p) {
+  return {std::clamp(p.row, 1, kRows), std::clamp(p.col, 1, kCols)};
+}
+
+}  // namespace
+
+TerminalKind TerminalKind::from_environment(const char* term, const char* colorterm) {
+  TerminalKind kind;
+  // The Linux console squeezes 24-bit colours into its own palette, so it
+  // keeps the 16 colours whatever COLORTERM claims (a COLORTERM inherited
+  // through su or a multiplexer says nothing about the console itself).
+  kind.linux_console = starts_with(term, "linux");
+  if (!kind.linux_console && (equals(colorterm, "truecolor") || equals(colorterm, "24bit"))) {
+    kind.colours = ColourMode::truecolor;
+  }
+  return kind;
+}
+
+Renderer::Renderer(TerminalKind kind, Position start_cursor)
+    : kind_(kind), cursor_(clip(start_cursor)) {}
+
+std::string Renderer::enter() {
+  // Setting the region homes the cursor; the tracked position is put back so
+  // that a frame which moves nothing leaves the cursor where it stood.
+  std::string out = "\x1b[?7l\x1b[1;24r";
+  if (cursor_ != Position{1, 1}) append_cup(out, cursor_.row, cursor_.col);
+  modes_set_ = true;
+  return out;
+}
+
+void Renderer::forget(Position cursor) {
+  for (auto& row : valid_) row.fill(false);
+  cursor_ = clip(cursor);
+  sgr_attr_ = -1;
+  visible_ = -1;
+  shape_ = -1;
+  modes_set_ = false;
+}
+
+void Renderer::invalidate() {
+  // The cursor is put back by enter(); what else the terminal did while it
+  // redrew itself is anyone's guess, so the colours and the mark go too.
+  for (auto& row : valid_) row.fill(false);
+  sgr_attr_ = -1;
+  visible_ = -1;
+  shape_ = -1;
+  modes_set_ = false;
+}
+
+std::string Renderer::leave(Position cursor) const {
+  // CSI r homes the cursor, so the final placement comes last.
+  std::string out = "\x1b[r\x1b[0m";
+  out += kind_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
+  out += "\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
+  const Position at = clip(cursor);
+  append_cup(out, at.row, at.col);
+  return out;
+}
+
+std::string Renderer::render(const Frame& frame) {
+  std::string out;
+  // Without the modes a scroll would take row 25 along and a write in column
+  // 80 would wrap: whoever forgot to call enter() still gets a sound frame.
+  if (!modes_set_) out = enter();
+  const Grid& grid = frame.grid;
+
+  // Hidden before anything is drawn, so that the mark does not run across
+  // the screen with the drawing.
+  if (frame.mark == CursorMark::hidden && visible_ != 0) {
+    out += "\x1b[?25l";
+    visible_ = 0;
+  }
+
+  scroll(out, grid, frame.scrolls);
+
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& want = grid[row - 1][col - 1];
+      if (!want.known) continue;
+      if (valid_[row - 1][col - 1] && same_picture(shadow_[row - 1][col - 1], want)) continue;
+      if (cursor_ != Position{row, col}) move_to(out, grid, {row, col}, want.attr);
+      write_cell(out, row, col, want);
+    }
+  }
+
+  if (frame.mark != CursorMark::hidden) show_mark(out, frame);
+  if (frame.bells > 0) out.append(static_cast<std::size_t>(frame.bells), '\a');
+  return out;
+}
+
+void Renderer::scroll(std::string& out, const Grid& grid, int count) {
+  if (count <= 0) return;
+  if (count >= kWindowRows) {
+    // Everything in the window has been replaced by scrolled-in rows, which
+    // the model knows: repainting them is all that is left to do.
+    for (int row = 0; row < kWindowRows; ++row) valid_[row].fill(false);
+    return;
+  }
+  // From column 1 a line feed leaves the cursor in column 1 whether or not
+  // the terminal adds a carriage return to it.
+  move_to(out, grid, {kWindowRows, 1}, -1);
+  out.append(static_cast<std::size_t>(count), '\n');
+  std::move(shadow_.begin() + count, shadow_.begin() + kWindowRows, shadow_.begin());
+  std::move(valid_.begin() + count, valid_.begin() + kWindowRows, valid_.begin());
+  // The terminal fills the new rows as it likes (in the current background or
+  // the default one): they are painted from the model.
+  for (int row = kWindowRows - count; row < kWindowRows; ++row) valid_[row].fill(false);
+}
+
+void Renderer::show_mark(std::string& out, const Frame& frame) {
+  // A pending wrap shows in column 80, as on the PC.
+  const Position at = clip({frame.cursor_row, frame.cursor_col});
+  if (cursor_ != at) move_to(out, frame.grid, at, -1);
+  const int shape = static_cast<int>(frame.mark);
+  if (shape_ != shape) {
+    const bool insert = frame.mark == CursorMark::insert;
+    if (kind_.linux_console) {
+      out += insert ? "\x1b[?4c" : "\x1b[?2c";
+    } else {
+      out += insert ? "\x1b[2 q" : "\x1b[4 q";
+    }
+    shape_ = shape;
+  }
+  if (visible_ != 1) {
+    out += "\x1b[?25h";
+    visible_ = 1;
+  }
+}
+
+void Renderer::set_attr(std::string& out, std::uint8_t attr) {
+  if (sgr_attr_ == attr) return;
+  out += sgr_sequence(attr, kind_.colours);
+  sgr_attr_ = attr;
+}
+
+void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) {
+  set_attr(out, cell.attr);
+  out += cp437_utf8(cell.glyph);
+  shadow_[row - 1][col - 1] = Cell{cell.glyph, cell.attr, true};
+  valid_[row - 1][col - 1] = true;
+  // Autowrap is off: a write in column 80 leaves the cursor on it.
+  cursor_.col = std::min(col + 1, kCols);
+}
+
+int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int target_attr) const {
+  if (from >= to) return -1;
+  const int attr = shadow_[row - 1][from - 1].attr;
+  if (attr != sgr_attr_ && attr != target_attr) return -1;
+  int cost = 0;
+  for (int col = from; col < to; ++col) {
+    const Cell& want = grid[row - 1][col - 1];
+    const Cell& shown = shadow_[row - 1][col - 1];
+    if (!want.known || !valid_[row - 1][col - 1] || !same_picture(shown, want) ||
+        shown.attr != attr) {
+      return -1;
+    }
+    cost += static_cast<int>(cp437_utf8(shown.glyph).size());
+  }
+  return cost;
+}
+
+void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
+                               Move::Vertical vertical, int vertical_cost, Move& best) const {
+  auto consider = [&](Move::Horizontal kind, int cost) {
+    if (cost < 0) return;
+    cost += vertical_cost;
+    if (cost < best.cost) {
+      best.cost = cost;
+      best.horizontal = kind;
+      best.cup = false;
+      best.vertical = vertical;
+    }
+  };
+  if (from == to) {
+    consider(Move::Horizontal::none, 0);
+    return;
+  }
+  if (to < from) {
+    consider(Move::Horizontal::backspaces, from - to);
+    consider(Move::Horizontal::left, counted_cost(from - to));
+  } else {
+    consider(Move::Horizontal::right, counted_cost(to - from));
+    consider(Move::Horizontal::rewrite, rewrite_cost(grid, row, from, to, target_attr));
+  }
+  if (from != 1) {
+    if (to == 1) {
+      consider(Move::Horizontal::cr, 1);
+    } else {
+      consider(Move::Horizontal::cr_right, 1 + counted_cost(to - 1));
+      const int rewrite = rewrite_cost(grid, row, 1, to, target_attr);
+      if (rewrite >= 0) consider(Move::Horizontal::cr_rewrite, 1 + rewrite);
+    }
+  }
+}
+
+Renderer::Move Renderer::plan_move(const Grid& grid, Position to, int target_attr) const {
+  Move best;
+  best.cup = true;
+  best.cost = cup_cost(to.row, to.col);
+
+  auto with_vertical = [&](Move::Vertical vertical, int cost, int from_col) {
+    plan_horizontal(grid, to.row, from_col, to.col, target_attr, vertical, cost, best);
+  };
+
+  const int rows = to.row - cursor_.row;
+  if (rows == 0) {
+    with_vertical(Move::Vertical::none, 0, cursor_.col);
+  } else if (rows < 0) {
+    // Upwards nothing stops the cursor short: the region's top is row 1.
+    with_vertical(Move::Vertical::up, counted_cost(-rows), cursor_.col);
+  } else if (to.row <= kWindowRows) {
+    // Downwards the region's bottom margin stops CUD and makes a line feed
+    // scroll, so row 25 is reached only by CUP.
+    with_vertical(Move::Vertical::down, counted_cost(rows), cursor_.col);
+    with_vertical(Move::Vertical::line_feeds, (cursor_.col != 1 ? 1 : 0) + rows, 1);
+  }
+  return best;
+}
+
+void Renderer::move_to(std::string& out, const Grid& grid, Position to, int target_attr) {
+  const Move move = plan_move(grid, to, target_attr);
+  if (move.cup) {
+    append_cup(out, to.row, to.col);
+    cursor_ = to;
+    return;
+  }
+  const int rows = to.row - cursor_.row;
+  switch (move.vertical) {
+    case Move::Vertical::none:
+      break;
+    case Move::Vertical::up:
+      append_counted(out, -rows, 'A');
+      break;
+    case Move::Vertical::down:
+      append_counted(out, rows, 'B');
+      break;
+    case Move::Vertical::line_feeds:
+      if (cursor_.col != 1) out += '\r';
+      out.append(static_cast<std::size_t>(rows), '\n');
+      cursor_.col = 1;
+      break;
+  }
+  cursor_.row = to.row;
+
+  auto rewrite = [&](int from) {
+    for (int col = from; col < to.col; ++col) {
+      write_cell(out, to.row, col, shadow_[to.row - 1][col - 1]);
+    }
+  };
+  switch (move.horizontal) {
+    case Move::Horizontal::none:
+      break;
+    case Move::Horizontal::cr:
+      out += '\r';
+      break;
+    case Move::Horizontal::backspaces:
+      out.append(static_cast<std::size_t>(cursor_.col - to.col), '\b');
+      break;
+    case Move::Horizontal::left:
+      append_counted(out, cursor_.col - to.col, 'D');
+      break;
+    case Move::Horizontal::right:
+      append_counted(out, to.col - cursor_.col, 'C');
+      break;
+    case Move::Horizontal::rewrite:
+      rewrite(cursor_.col);
+      break;
+    case Move::Horizontal::cr_right:
+      out += '\r';
+      append_counted(out, to.col - 1, 'C');
+      break;
+    case Move::Horizontal::cr_rewrite:
+      out += '\r';
+      rewrite(1);
+      break;
+  }
+  cursor_ = to;
+}
+
+}  // namespace ivra::platform::posix

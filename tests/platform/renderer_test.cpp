@@ -1,0 +1,464 @@
+#include "platform/posix/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/screen.hpp"
+#include "platform/posix/cp437.hpp"
+#include "support/vterm_screen.hpp"
+
+namespace ivra::platform::posix {
+namespace {
+
+using console::ScreenModel;
+using test::TermCell;
+using test::VtermScreen;
+
+constexpr TerminalKind kAnsi{ColourMode::ansi16, false};
+constexpr TerminalKind kTruecolor{ColourMode::truecolor, false};
+constexpr TerminalKind kLinux{ColourMode::ansi16, true};
+
+Frame frame_of(ScreenModel& model, CursorMark mark = CursorMark::hidden) {
+  return Frame{model.grid(), model.cursor_row(),   model.cursor_col(),
+               mark,         model.take_scrolls(), model.take_bells()};
+}
+
+// A renderer that has painted a cleared screen (light grey on black) and
+// knows every cell, with its cursor where the last write left it.
+struct Painted {
+  ScreenModel model;
+  Renderer renderer{kAnsi, {1, 1}};
+  Painted() {
+    renderer.enter();
+    model.clear_screen();
+    renderer.render(frame_of(model));
+  }
+  // Writes `glyph` at (row, col) in the current colour and returns the bytes.
+  std::string write(int row, int col, char glyph = 'X') {
+    model.move_cursor(row, col);
+    model.put_char(static_cast<std::uint8_t>(glyph));
+    return renderer.render(frame_of(model));
+  }
+};
+
+// --- Bytes ---------------------------------------------------------------
+
+TEST(TerminalKind, FromEnvironment) {
+  struct Case {
+    const char* term;
+    const char* colorterm;
+    ColourMode colours;
+    bool linux_console;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", ColourMode::truecolor, false},
+      {"tmux-256color", "24bit", ColourMode::truecolor, false},
+      {"xterm-256color", nullptr, ColourMode::ansi16, false},
+      {"xterm-256color", "yes", ColourMode::ansi16, false},
+      {"xterm", "", ColourMode::ansi16, false},
+      {"linux", "truecolor", ColourMode::ansi16, true},
+      {"linux-16color", "24bit", ColourMode::ansi16, true},
+      {nullptr, "truecolor", ColourMode::truecolor, false},
+      {nullptr, nullptr, ColourMode::ansi16, false},
+  };
+  for (const Case& c : cases) {
+    const TerminalKind kind = TerminalKind::from_environment(c.term, c.colorterm);
+    SCOPED_TRACE(std::string(c.term ? c.term : "(null)") + " / " +
+                 (c.colorterm ? c.colorterm : "(null)"));
+    EXPECT_EQ(kind.colours, c.colours);
+    EXPECT_EQ(kind.linux_console, c.linux_console);
+  }
+}
+
+TEST(Renderer, EnterSetsTheModesAndPutsTheCursorBack) {
+  Renderer at_home(kAnsi, {1, 1});
+  EXPECT_EQ(at_home.enter(), "\x1b[?7l\x1b[1;24r");
+  Renderer elsewhere(kAnsi, {12, 34});
+  EXPECT_EQ(elsewhere.enter(), "\x1b[?7l\x1b[1;24r\x1b[12;34H");
+}
+
+TEST(Renderer, LeaveResetsEverythingAndIsRepeatable) {
+  Renderer xterm(kAnsi, {1, 1});
+  const std::string reset = "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
+  EXPECT_EQ(xterm.leave({7, 1}), reset + "\x1b[7H");
+  EXPECT_EQ(xterm.leave({7, 1}), reset + "\x1b[7H");
+  EXPECT_EQ(xterm.leave({25, 80}), reset + "\x1b[25;80H");
+  Renderer console(kLinux, {1, 1});
+  EXPECT_EQ(console.leave({1, 1}),
+            "\x1b[r\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[H");
+}
+
+TEST(Renderer, NothingForAFrameThatChangesNothing) {
+  Painted p;
+  p.model.set_colour(14, 1);  // colours alone draw nothing
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "");
+  p.model.move_cursor(10, 10);  // nor does a move under a hidden mark
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "");
+  p.model.put_text("");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "");
+  EXPECT_NE(p.renderer.render(frame_of(p.model, CursorMark::normal)), "");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)), "");
+  // Writing a cell with what it already shows changes nothing either.
+  p.model.set_colour(7, 0);
+  p.model.put_char(' ');
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)), " ");
+}
+
+TEST(Renderer, TheFirstFramePaintsEveryCellOnce) {
+  ScreenModel model;
+  Renderer renderer(kAnsi, {1, 1});
+  renderer.enter();
+  model.clear_screen();
+  const std::string out = renderer.render(frame_of(model));
+  std::string expected = "\x1b[?25l\x1b[0;37;40m";
+  for (int row = 1; row <= 25; ++row) {
+    if (row > 1) expected += row == 25 ? "\x1b[25H" : "\r\n";
+    expected += std::string(80, ' ');
+  }
+  EXPECT_EQ(out, expected);
+}
+
+TEST(Renderer, OneSgrPerColourChangeCarryingTheWholeState) {
+  struct Case {
+    int fg, bg;
+    const char* ansi;
+    const char* rgb;
+  };
+  const Case cases[] = {
+      {7, 0, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+      {1, 4, "\x1b[0;34;41m", "\x1b[0;38;2;0;0;170;48;2;170;0;0m"},
+      {6, 3, "\x1b[0;33;46m", "\x1b[0;38;2;170;85;0;48;2;0;170;170m"},
+      {14, 5, "\x1b[0;93;45m", "\x1b[0;38;2;255;255;85;48;2;170;0;170m"},
+      {20, 9, "\x1b[0;5;31;44m", "\x1b[0;5;38;2;170;0;0;48;2;0;0;170m"},
+      {31, 15, "\x1b[0;5;97;47m", "\x1b[0;5;38;2;255;255;255;48;2;170;170;170m"},
+      {8, 0, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
+  };
+  for (const TerminalKind kind : {kAnsi, kTruecolor}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.ansi + 1);
+      ScreenModel model;
+      Renderer renderer(kind, {1, 1});
+      renderer.enter();
+      model.move_cursor(3, 1);
+      model.set_colour(c.fg, c.bg);
+      model.put_text("ab");
+      model.set_colour(7, 0);
+      model.put_text("c");
+      const std::string sgr = kind.colours == ColourMode::truecolor ? c.rgb : c.ansi;
+      const std::string grey = kind.colours == ColourMode::truecolor
+                                   ? "\x1b[0;38;2;170;170;170;48;2;0;0;0m"
+                                   : "\x1b[0;37;40m";
+      const std::string change = sgr == grey ? "" : grey;
+      EXPECT_EQ(renderer.render(frame_of(model)), "\x1b[?25l\n\n" + sgr + "ab" + change + "c");
+    }
+  }
+}
+
+TEST(Renderer, PicksTheCheapestMove) {
+  struct Case {
+    const char* what;
+    Position after;  // the cell written before: the cursor stands behind it
+    Position to;
+    const char* move;
+  };
+  const Case cases[] = {
+      {"next cell", {5, 9}, {5, 10}, ""},
+      {"one cell over: write it again", {5, 9}, {5, 11}, " "},
+      {"two cells over: write them again", {5, 9}, {5, 12}, "  "},
+      {"far right: CUF", {5, 9}, {5, 30}, "\x1b[20C"},
+      {"column 1: CR", {5, 39}, {5, 1}, "\r"},
+      {"two back: BS BS", {5, 9}, {5, 8}, "\b\b"},
+      {"far back: CUB", {5, 39}, {5, 20}, "\x1b[20D"},
+      {"near the left edge: CR and write again", {5, 39}, {5, 3}, "\r  "},
+      {"next row start: CR LF", {5, 39}, {6, 1}, "\r\n"},
+      {"row above: CUU", {5, 9}, {4, 10}, "\x1b[A"},
+      {"row below, same column: CUD", {5, 9}, {6, 10}, "\x1b[B"},
+      {"rows below: CUD n", {5, 39}, {8, 40}, "\x1b[3B"},
+      {"home: CUP", {20, 60}, {1, 1}, "\x1b[H"},
+      {"far: CUP", {20, 60}, {3, 33}, "\x1b[3;33H"},
+      {"row 25 from row 24: CUP, CUD would stop at the margin", {24, 80}, {25, 1}, "\x1b[25H"},
+      {"row 24 from row 25: CUU", {25, 9}, {24, 10}, "\x1b[A"},
+      {"after column 80 the cursor stays there", {7, 80}, {7, 79}, "\b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Painted p;
+    p.write(c.after.row, c.after.col);
+    EXPECT_EQ(p.write(c.to.row, c.to.col, 'Y'), std::string(c.move) + "Y");
+  }
+}
+
+TEST(Renderer, RewritesAGapInTheColourItNeedsNext) {
+  Painted p;
+  p.model.set_colour(14, 1);
+  p.write(5, 9);  // cursor at column 10 in yellow on blue
+  p.model.set_colour(7, 0);
+  // Column 10 shows grey on black, as does the target: switching first and
+  // writing column 10 again costs one byte less than CUF.
+  EXPECT_EQ(p.write(5, 11, 'Y'), "\x1b[0;37;40m Y");
+}
+
+TEST(Renderer, CellsNeverWrittenAreNeverPainted) {
+  ScreenModel model({10, 1});
+  Renderer renderer(kAnsi, {10, 1});
+  EXPECT_EQ(renderer.enter(), "\x1b[?7l\x1b[1;24r\x1b[10H");
+  model.move_cursor(3, 5);
+  model.put_text("A");
+  EXPECT_EQ(renderer.render(frame_of(model)), "\x1b[?25l\x1b[3;5H\x1b[0;37;40mA");
+}
+
+TEST(Renderer, AScrollIsALineFeedAndARepaintOfRow24) {
+  Painted p;
+  p.model.move_cursor(20, 1);
+  p.model.put_text("top");
+  p.renderer.render(frame_of(p.model));
+  p.model.move_cursor(24, 5);
+  p.model.put_text("z");
+  p.renderer.render(frame_of(p.model));
+  p.model.line_advance();  // scrolls; the new row 24 in the colour of the moment
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\r\n" + std::string(80, ' '));
+  p.model.set_colour(7, 1);
+  p.model.line_advance();
+  p.model.line_advance();
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)),
+            "\r\n\n\x1b[A\x1b[0;37;44m" + std::string(80, ' ') + "\r\n" + std::string(80, ' '));
+}
+
+TEST(Renderer, TheCursorMark) {
+  struct Case {
+    TerminalKind kind;
+    CursorMark mark;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {kAnsi, CursorMark::normal, "\x1b[4 q\x1b[?25h"},
+      {kAnsi, CursorMark::insert, "\x1b[2 q\x1b[?25h"},
+      {kLinux, CursorMark::normal, "\x1b[?2c\x1b[?25h"},
+      {kLinux, CursorMark::insert, "\x1b[?4c\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown + 1);
+    ScreenModel model;
+    Renderer renderer(c.kind, {1, 1});
+    renderer.enter();
+    model.move_cursor(4, 10);
+    EXPECT_EQ(renderer.render(frame_of(model, c.mark)), std::string("\x1b[4;10H") + c.shown);
+    EXPECT_EQ(renderer.render(frame_of(model, c.mark)), "");
+    EXPECT_EQ(renderer.render(frame_of(model)), "\x1b[?25l");
+    EXPECT_EQ(renderer.render(frame_of(model)), "");
+    EXPECT_EQ(renderer.render(frame_of(model, c.mark)), "\x1b[?25h");  // same shape as before
+  }
+  // Switching shapes while shown sends the shape alone; a pending wrap shows
+  // in column 80.
+  ScreenModel model;
+  Renderer renderer(kAnsi, {1, 1});
+  renderer.enter();
+  model.move_cursor(6, 80);
+  model.put_char('z');  // column 81
+  renderer.render(frame_of(model, CursorMark::normal));
+  EXPECT_EQ(renderer.render(frame_of(model, CursorMark::insert)), "\x1b[2 q");
+}
+
+TEST(Renderer, BellsRingAfterTheDrawing) {
+  Painted p;
+  p.model.move_cursor(2, 1);
+  p.model.put_text("a\a\ab");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\x1b[2Hab\a\a");
+}
+
+TEST(Renderer, ForgetAssumesNothing) {
+  Painted p;
+  p.renderer.forget({9, 3});
+  p.model.forget_cells();
+  p.model.move_cursor(9, 3);
+  p.model.put_text("a");
+  // No enter() in between: the frame sends the modes itself.
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)),
+            "\x1b[?7l\x1b[1;24r\x1b[9;3H\x1b[?25l\x1b[0;37;40ma");
+  EXPECT_EQ(p.renderer.enter(), "\x1b[?7l\x1b[1;24r\x1b[9;4H");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "");
+}
+
+TEST(Renderer, InvalidateRepaintsEveryKnownCell) {
+  Painted p;
+  p.model.move_cursor(25, 80);
+  p.model.put_text("e");
+  p.renderer.render(frame_of(p.model));
+  p.renderer.invalidate();
+  const std::string modes = p.renderer.enter();
+  EXPECT_EQ(modes, "\x1b[?7l\x1b[1;24r\x1b[25;80H");
+  const std::string out = p.renderer.render(frame_of(p.model));
+  EXPECT_EQ(out.substr(0, 19), "\x1b[?25l\x1b[H\x1b[0;37;40m");
+  EXPECT_EQ(out.size(), 6u + 3 + 10 + 2000 + 23 * 2 + 5);
+}
+
+// --- Against a terminal emulator -------------------------------------------
+
+using Snapshot = std::array<std::array<TermCell, kCols>, kRows>;
+
+Snapshot snapshot(const VtermScreen& term) {
+  Snapshot out;
+  for (int row = 1; row <= kRows; ++row)
+    for (int col = 1; col <= kCols; ++col) out[row - 1][col - 1] = term.cell(row, col);
+  return out;
+}
+
+void scroll_window(Snapshot& shot, int count) {
+  for (int i = 0; i < count; ++i) std::move(shot.begin() + 1, shot.begin() + 24, shot.begin());
+}
+
+bool same(const TermCell& a, const TermCell& b) {
+  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink && a.bold == b.bold;
+}
+
+// What another program left on the terminal: letters in several colours,
+// so that a cell painted over by mistake shows.
+std::string scribble(std::mt19937& rng) {
+  std::string out;
+  for (int i = 0; i < 40; ++i) {
+    out += "\x1b[" + std::to_string(1 + rng() % 25) + ";" + std::to_string(1 + rng() % 70) + "H";
+    out += "\x1b[" + std::to_string(31 + rng() % 7) + "m";
+    for (int n = 0; n < 10; ++n) out += static_cast<char>('a' + rng() % 26);
+  }
+  return out;
+}
+
+// Drives a model with random operations, renders after each and feeds the
+// bytes to the emulator: every known cell must show the model's picture and
+// colours, every unknown cell what stood there before, the cursor mark where
+// and as the frame says, and a second render of the same frame nothing.
+void run_against_terminal(TerminalKind kind, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const bool truecolor = kind.colours == ColourMode::truecolor;
+
+  VtermScreen term;
+  term.feed("\x1b[?7l");  // so that the scribble stays off row 25's right end
+  for (int row = 1; row <= kRows; ++row) {
+    term.feed("\x1b[" + std::to_string(row) + "H\x1b[3" + std::to_string(row % 8) + "m");
+    for (int col = 1; col <= kCols; ++col)
+      term.feed(std::string(1, static_cast<char>('A' + (row + col) % 26)));
+  }
+  term.feed("\x1b[0m\x1b[?7h");
+  const Position start{1 + pick(25), 1 + pick(80)};
+  term.feed("\x1b[" + std::to_string(start.row) + ";" + std::to_string(start.col) + "H");
+  Snapshot before = snapshot(term);
+
+  ScreenModel model(start);
+  Renderer renderer(kind, start);
+  term.feed(renderer.enter());
+  CursorMark mark = CursorMark::hidden;
+  int bells = 0;
+
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+    const int what = pick(100);
+    if (what < 35) {
+      std::string text;
+      const int length = pick(4) == 0 ? pick(200) : pick(12);
+      for (int i = 0; i < length; ++i) {
+        // Mostly printable, with every byte possible (control bytes act).
+        text += static_cast<char>(pick(5) == 0 ? pick(256) : 'a' + pick(26));
+      }
+      if (pick(3) == 0) {
+        model.put_line(text);
+      } else {
+        model.put_text(text);
+      }
+    } else if (what < 50) {
+      if (pick(2) == 0) {
+        model.set_colour(pick(32), pick(16));
+      } else {
+        model.set_colour(pick(32));
+      }
+    } else if (what < 65) {
+      model.move_cursor(1 + pick(25), 1 + pick(80));
+    } else if (what < 70) {
+      const int count = pick(6) == 0 ? 20 + pick(10) : 1 + pick(3);
+      for (int i = 0; i < count; ++i) model.line_advance();
+    } else if (what < 72) {
+      model.clear_screen();
+    } else if (what < 75) {
+      model.write_bottom_row("bottom row " + std::to_string(step));
+    } else if (what < 85) {
+      mark = static_cast<CursorMark>(pick(3));
+    } else if (what < 87) {
+      // A child program draws anywhere and leaves its cursor somewhere.
+      term.feed(scribble(rng));
+      const Position where = term.cursor();
+      model.forget_cells();
+      model.take_cursor(where);
+      renderer.forget(where);
+      term.feed(renderer.enter());
+      before = snapshot(term);
+    } else if (what < 88) {
+      renderer.invalidate();
+      term.feed(renderer.enter());
+    } else {
+      for (int i = 0, n = pick(40); i < n; ++i)
+        model.put_char(static_cast<std::uint8_t>(32 + pick(96)));
+    }
+
+    const Frame frame = frame_of(model, mark);
+    scroll_window(before, frame.scrolls);
+    bells += frame.bells;
+    term.feed(renderer.render(frame));
+    ASSERT_EQ(renderer.render({model.grid(), model.cursor_row(), model.cursor_col(), mark, 0, 0}),
+              "");
+
+    ASSERT_EQ(test::grid_mismatches(term, model.grid(), truecolor, &cp437_picture), "");
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        if (model.cell(row, col).known) continue;
+        ASSERT_TRUE(same(term.cell(row, col), before[row - 1][col - 1]))
+            << "unknown cell painted at row " << row << " col " << col << ": "
+            << test::describe(term.cell(row, col));
+      }
+    }
+    ASSERT_EQ(term.bells(), bells);
+    ASSERT_EQ(term.cursor_visible(), mark != CursorMark::hidden);
+    if (mark != CursorMark::hidden) {
+      ASSERT_EQ(term.cursor(), (Position{model.cursor_row(), std::min(model.cursor_col(), 80)}));
+      if (!kind.linux_console) {
+        ASSERT_FALSE(term.cursor_blink());
+        ASSERT_EQ(term.cursor_shape(), mark == CursorMark::normal
+                                           ? VtermScreen::CursorShape::underline
+                                           : VtermScreen::CursorShape::block);
+      }
+    }
+  }
+}
+
+TEST(RendererOnATerminal, RandomOperationsInEveryKind) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    run_against_terminal(kAnsi, seed);
+    run_against_terminal(kTruecolor, seed);
+    run_against_terminal(kLinux, seed);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RendererOnATerminal, EveryByteShowsAsItsPicture) {
+  ScreenModel model;
+  Renderer renderer(kTruecolor, {1, 1});
+  VtermScreen term;
+  term.feed(renderer.enter());
+  model.clear_screen();
+  for (int byte = 0; byte < 256; ++byte) model.put_printable(static_cast<std::uint8_t>(byte));
+  term.feed(renderer.render(frame_of(model)));
+  EXPECT_EQ(test::grid_mismatches(term, model.grid(), true, &cp437_picture), "");
+  // A few pictures spelt out: blank, ESC, DEL, a block, NBSP.
+  EXPECT_EQ(term.cell(1, 1).ch, U' ');
+  EXPECT_EQ(term.cell(1, 28).ch, U'\u2190');
+  EXPECT_EQ(term.cell(2, 48).ch, U'\u2302');
+  EXPECT_EQ(term.cell(3, 60).ch, U'\u2588');
+  EXPECT_EQ(term.cell(4, 16).ch, U'\u00A0');
+}
+
+}  // namespace
+}  // namespace ivra::platform::posix
