@@ -1,0 +1,97 @@
+#include "installer/credit_box.hpp"
+
+#include <string_view>
+
+namespace ivra::installer {
+
+namespace {
+
+using console::CpString;
+
+// Code page 437: 0xB0 ░, 0xDB █, 0xDC ▄, 0xDF ▀, 0xFA ·, 0x83 â, 0x88 ê,
+// 0x8C î, 0xAE «, 0xAF ».
+constexpr std::string_view kBoxTop =
+    "   \xDF\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
+    "\xDC\xDC\xDC\xDC\xDC\xDC\xDF";
+constexpr std::string_view kBoxSide = "   \xB0\xDB                         \xDB\xB0";
+constexpr std::string_view kBoxCredit =
+    "   \xB0\xDB \xFA\xFA[\xFA"
+    "Coded By Vantro\xFA]\xFA\xFA \xDB\xB0";
+constexpr std::string_view kBoxBottom =
+    "   \xDC\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
+    "\xDF\xDF\xDF\xDF\xDF\xDF\xDC";
+constexpr std::string_view kTitleLine = "\xAE \x8CVR\x83 \x8CNST\x83LL\x88R \x88X\x88 \xAF";
+
+static_assert(kBoxTop.size() == 32 && kBoxSide.size() == 32 && kBoxCredit.size() == 32 &&
+              kBoxBottom.size() == 32);
+static_assert(kTitleLine.size() == 22);
+
+void box_row(console::Console& console, int row, const CpString& text) {
+  console.move_cursor(row, kBoxColumn);
+  console.put_line(text);
+}
+
+}  // namespace
+
+CpString box_top() {
+  return CpString(kBoxTop);
+}
+CpString box_side() {
+  return CpString(kBoxSide);
+}
+CpString box_credit() {
+  return CpString(kBoxCredit);
+}
+CpString box_bottom() {
+  return CpString(kBoxBottom);
+}
+CpString title_line() {
+  return CpString(kTitleLine);
+}
+
+void draw_credit_box(console::Console& console, int colour, const CpString& row3) {
+  console.move_cursor(1, kBoxColumn);
+  // The foreground alone: the box stands on the background the art left.
+  console.set_colour(colour);
+  console.put_line(box_top());
+  box_row(console, 2, box_side());
+  box_row(console, 3, row3);
+  box_row(console, 4, box_side());
+  box_row(console, 5, box_credit());
+  box_row(console, 6, box_bottom());
+  console.set_colour(7);
+}
+
+void busy_pause(console::Console& console, InstallerState& state, float limit) {
+  state.pause_counter = 0.0f;
+  while (state.pause_counter <= limit) {
+    console.busy().pause_pass();
+    state.pause_counter += 1.0f;
+  }
+}
+
+void flash_credit_box(console::Console& console, InstallerState& state) {
+  busy_pause(console, state, kLongPause);
+  draw_credit_box(console, 4);
+  busy_pause(console, state, kLongPause);
+  draw_credit_box(console, 12);
+}
+
+void opening_flash(console::Console& console, InstallerState& state) {
+  draw_credit_box(console, 8);
+  flash_credit_box(console, state);
+}
+
+void answer_flash(console::Console& console, InstallerState& state) {
+  busy_pause(console, state, kShortPause);
+  draw_credit_box(console, 8);
+  flash_credit_box(console, state);
+}
+
+void draw_title_line(console::Console& console) {
+  console.set_colour(4);
+  console.move_cursor(kTitleLineRow, kTitleLineColumn);
+  console.put_line(title_line());
+}
+
+}  // namespace ivra::installer
