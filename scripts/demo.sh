@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds everything and runs the installer on a demo board laid out in the
+# build tree; afterwards shows what the install did to entry 418 of the
+# board's PCBTEXT file.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+cmake --preset default
+cmake --build --preset default
+
+build=$PWD/build/default
+board=$build/demo-board
+rm -rf "$board"
+"$build/tools/make-demo-board" "$board" "$build/tools/mkpcbtxt"
+
+# Drive C: is the demo board; the installer's command line goes to the
+# stand-in command interpreter, which finds C:\PCB\MKPCBTXT there.
+export COMSPEC=$build/tools/ivra-command
+export IVRA_DRIVE_C=$board
+unset IVRA_CURRENT_DRIVE
+
+pcbtext='C:\PCB\GEN\PCBTEXT'
+before=$("$build/tools/rdpcbtxt" "$pcbtext" 418)
+
+if [ -t 0 ]; then
+  printf '%s' 'Demo board: answer C:\PCB, C:\PCB\GEN and C:\PPE. Press Enter to start. '
+  read -r _
+else
+  echo 'Demo board: the answers that fit are C:\PCB, C:\PCB\GEN and C:\PPE.'
+fi
+"$build/src/ivra-install"
+
+after=$("$build/tools/rdpcbtxt" "$pcbtext" 418)
+printf 'Record 418 of %s before: %s\n' "$pcbtext" "$before"
+printf 'Record 418 of %s after:  %s\n' "$pcbtext" "$after"

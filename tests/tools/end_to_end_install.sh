@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# One whole install, end to end: the real installer on a demo board, its
+# standard input a file and no terminal anywhere, then entry 418 read back.
+# Usage: end_to_end_install.sh IVRA_INSTALL IVRA_COMMAND MAKE_DEMO_BOARD MKPCBTXT RDPCBTXT
+set -euo pipefail
+
+installer=$1 command=$2 make_demo_board=$3 mkpcbtxt=$4 rdpcbtxt=$5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ivra-end-to-end-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+board=$work/board
+"$make_demo_board" "$board" "$mkpcbtxt"
+
+# Any key ends the first wait; each answer is accepted by a carriage return.
+printf 'x%s\r\n%s\r\n%s\r\n' 'C:\PCB' 'C:\PCB\GEN' 'C:\PPE' >"$work/answers"
+
+# setsid: a session of its own, so no controlling terminal either.
+status=0
+(cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
+  setsid --wait "$installer" <"$work/answers" >"$work/screen" 2>"$work/errors") || status=$?
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "--- installer exit status: $status; its standard error:" >&2
+  cat "$work/errors" >&2
+  echo "--- its standard output (control bytes shown):" >&2
+  head -c 4000 "$work/screen" | cat -v >&2
+  echo >&2
+  exit 1
+}
+
+[ "$status" -eq 0 ] || fail "the installer did not end with status 0"
+# The success box's status row, "FîNîSHêD LûCK!", in code page 437 or UTF-8.
+LC_ALL=C grep -a -q -F -e "$(printf 'F\x8cN\x8cSH\x88D L\x96CK!')" -e 'FîNîSHêD LûCK!' "$work/screen" ||
+  fail "the success box was not shown"
+entry=$(IVRA_DRIVE_C="$board" "$rdpcbtxt" 'C:\PCB\GEN\PCBTEXT' 418) ||
+  fail "record 418 could not be read back"
+[ "$entry" = '!C:\PPE\ivra.ppe' ] || fail "record 418 reads '$entry'"
+previous=$(IVRA_DRIVE_C="$board" "$rdpcbtxt" 'C:\PCB\GEN\PCBTEXT.BAK' 418) ||
+  fail "the backup could not be read"
+[ "$previous" = 'Press (Enter) to continue' ] || fail "the backup's record 418 reads '$previous'"
+# Only record 418 changed.
+cmp -s <(head -c $((418 * 80)) "$board/PCB/GEN/PCBTEXT") \
+  <(head -c $((418 * 80)) "$board/PCB/GEN/PCBTEXT.BAK") || fail "records before 418 changed"
+cmp -s <(tail -c +$((419 * 80 + 1)) "$board/PCB/GEN/PCBTEXT") \
+  <(tail -c +$((419 * 80 + 1)) "$board/PCB/GEN/PCBTEXT.BAK") || fail "records after 418 changed"
+echo "record 418: $entry"

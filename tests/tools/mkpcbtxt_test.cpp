@@ -1,0 +1,210 @@
+// mkpcbtxt and rdpcbtxt run as programs on the demo board.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tool_test_support.hpp"
+
+namespace ivra::tools {
+namespace {
+
+using testing::read_file;
+using testing::run_tool;
+using testing::snapshot;
+using testing::TempFolder;
+using testing::ToolResult;
+using testing::write_file;
+
+constexpr std::size_t kRecord = 80;
+
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::make_demo_board(board_.path()); }
+
+  ToolResult tool(const char* program, std::vector<std::string> args) const {
+    return run_tool(
+        {program, std::move(args), {{"IVRA_DRIVE_C", board_.path()}}, board_.path(), ""});
+  }
+  ToolResult mkpcbtxt(std::vector<std::string> args) const {
+    return tool(testing::kMkpcbtxt, std::move(args));
+  }
+  std::string record(std::size_t number) const {
+    return read_file(pcbtext()).substr(number * kRecord, kRecord);
+  }
+  std::string pcbtext() const { return board_ / "PCB/GEN/PCBTEXT"; }
+
+  TempFolder board_;
+};
+
+TEST_F(BoardTest, SetsOneRecordKeepsItsColourAndKeepsABackup) {
+  std::string before = read_file(pcbtext());
+  ::chmod(pcbtext().c_str(), 0640);
+  ToolResult run = mkpcbtxt({"c:\\pcb\\gen\\pcbtext", "/I:418", "!C:\\PPE\\ivra.ppe"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Record 418 of c:\\pcb\\gen\\pcbtext changed\n");
+  EXPECT_EQ(run.err, "");
+
+  std::string after = read_file(pcbtext());
+  std::string expected_record = "2!C:\\PPE\\ivra.ppe";
+  expected_record.resize(kRecord, ' ');
+  EXPECT_EQ(after.substr(418 * kRecord, kRecord), expected_record);
+  EXPECT_EQ(after.substr(0, 418 * kRecord), before.substr(0, 418 * kRecord));
+  EXPECT_EQ(after.substr(419 * kRecord), before.substr(419 * kRecord));
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.BAK"), before);
+  EXPECT_EQ(std::filesystem::status(pcbtext()).permissions(),
+            static_cast<std::filesystem::perms>(0640));
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 2u);  // no temporary file left
+
+  // A second run backs up the first run's result, found in any case.
+  std::filesystem::rename(board_ / "PCB/GEN/PCBTEXT.BAK", board_ / "PCB/GEN/pcbtext.bak");
+  run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/i:1", "Welcome"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/pcbtext.bak"), after);
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 2u);
+}
+
+// A board may keep its PCBTEXT elsewhere behind a link: the file changes,
+// the link stays.
+TEST_F(BoardTest, ChangesTheFileBehindALink) {
+  std::filesystem::rename(pcbtext(), board_ / "PCB/REAL");
+  std::filesystem::create_symlink("../REAL", pcbtext());
+  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "linked"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(pcbtext()));
+  EXPECT_EQ(read_file(board_ / "PCB/REAL").substr(418 * kRecord, 7), "2linked");
+  EXPECT_TRUE(std::filesystem::exists(board_ / "PCB/REAL.BAK"));
+}
+
+TEST_F(BoardTest, TextOf79BytesFitsAnd80IsRefused) {
+  std::string text79(79, '\xDB');
+  text79.front() = '\xB0';
+  text79.back() = '!';
+  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:780", text79});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(record(780), "7" + text79);
+  ToolResult read = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "780"});
+  EXPECT_EQ(read.out, text79 + "\n");
+
+  auto before = snapshot(board_.path());
+  run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:780", text79 + "x"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("80 bytes long; a record holds at most 79"), std::string::npos) << run.err;
+  EXPECT_EQ(snapshot(board_.path()), before);
+}
+
+TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
+  write_file(board_ / "PCB/GEN/ODDSIZE", read_file(pcbtext()) + "x");
+  write_file(board_ / "PCB/GEN/NOHEADER", std::string(800, ' '));
+  write_file(board_ / "PCB/GEN/EMPTY", "");
+  write_file(board_ / "PCB/GEN/HEADONLY", "0PCBoard version" + std::string(64, ' '));
+  ASSERT_EQ(::mkfifo((board_ / "PCB/GEN/PIPE").c_str(), 0644), 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // a part of what standard error says
+  };
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  const Case cases[] = {
+      {{"C:\\PCB\\GEN\\MISSING", "/I:418", "x"}, "Cannot open C:\\PCB\\GEN\\MISSING"},
+      {{"C:\\PCB\\GEN", "/I:418", "x"}, "C:\\PCB\\GEN is not a file"},
+      {{"C:\\PCB\\GEN\\ODDSIZE", "/I:418", "x"}, "is not a PCBTEXT file"},
+      {{"C:\\PCB\\GEN\\NOHEADER", "/I:1", "x"}, "is not a PCBTEXT file"},
+      {{"C:\\PCB\\GEN\\EMPTY", "/I:1", "x"}, "is not a PCBTEXT file"},
+      {{"NUL", "/I:1", "x"}, "NUL is not a file"},
+      {{"C:\\PCB\\GEN\\PIPE", "/I:1", "x"}, "C:\\PCB\\GEN\\PIPE is not a file"},
+      {{"C:\\PCB\\GEN\\HEADONLY", "/I:1", "x"}, "no records after its header"},
+      {{file, "/I:0", "x"}, "Record 0 is out of range: the file has records 1 to 780"},
+      {{file, "/I:781", "x"}, "Record 781 is out of range"},
+      {{file, "/I:99999999999999999999999", "x"}, "is out of range"},
+      {{file, "/I:", "x"}, "is not a record number"},
+      {{file, "/I:-5", "x"}, "is not a record number"},
+      {{file, "/I:4x", "x"}, "is not a record number"},
+      {{file, "/I:418", std::string(80, 'x')}, "a record holds at most 79"},
+      {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive specification"},
+      {{file, "/I:418", "Press", "Enter"}, "too many arguments"},
+      {{file, "/I:418"}, "Usage: mkpcbtxt FILE /I:N"},
+      {{file}, "Usage: mkpcbtxt FILE /I:N"},
+      {{}, "Usage: mkpcbtxt FILE /I:N"},
+      {{file, "418", "x"}, "Usage: mkpcbtxt FILE /I:N"},
+  };
+  auto before = snapshot(board_.path());
+  for (const Case& c : cases) {
+    ToolResult run = mkpcbtxt(c.args);
+    std::string shown = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
+    EXPECT_EQ(snapshot(board_.path()), before) << shown;
+  }
+}
+
+TEST_F(BoardTest, RefusesAnUnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ::chmod(pcbtext().c_str(), 0);
+  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"});
+  ::chmod(pcbtext().c_str(), 0644);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Cannot open"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(board_ / "PCB/GEN/PCBTEXT.BAK"));
+}
+
+// Runs started together each change their own record; the lock keeps any
+// of them from writing back a file read before another one's change.
+TEST_F(BoardTest, ConcurrentRunsLoseNoChange) {
+  constexpr int kRuns = 16;
+  std::vector<std::unique_ptr<testing::RunningTool>> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<testing::RunningTool>(testing::ToolCall{
+        testing::kMkpcbtxt,
+        {"C:\\PCB\\GEN\\PCBTEXT", "/I:" + std::to_string(100 + i), "run " + std::to_string(i)},
+        {{"IVRA_DRIVE_C", board_.path()}},
+        board_.path(),
+        ""}));
+  }
+  for (auto& run : runs) {
+    ToolResult result = run->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    std::string expected = "7run " + std::to_string(i);
+    expected.resize(kRecord, ' ');
+    EXPECT_EQ(record(static_cast<std::size_t>(100 + i)), expected);
+  }
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 2u);
+}
+
+TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
+  ToolResult run = tool(testing::kRdpcbtxt, {"c:\\pcb\\gen\\pcbtext"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string list = read_file(board_ / "PCBTEXT.LST");
+  EXPECT_EQ(list.rfind("    0 7 PCBoard version", 0), 0u);
+  EXPECT_NE(list.find("\r\n  417 7 Demo board text entry 417\r\n"
+                      "  418 2 Press (Enter) to continue\r\n"
+                      "  419 7 Demo board text entry 419\r\n"),
+            std::string::npos);
+  const std::string last = "  780 7 Demo board text entry 780\r\n";
+  EXPECT_EQ(list.substr(list.size() - last.size()), last);
+
+  run = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "418"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Press (Enter) to continue\n");
+
+  for (const char* bad : {"781", "x", "-1", ""}) {
+    run = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", bad});
+    EXPECT_EQ(run.status, 1) << bad;
+    EXPECT_NE(run.err.find("records 0 to 780"), std::string::npos) << run.err;
+  }
+  run = tool(testing::kRdpcbtxt, {"C:\\PPE\\IVRA.PPE", "1"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is not a PCBTEXT file"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace ivra::tools

@@ -1,0 +1,78 @@
+#include "tools/program_lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tool_test_support.hpp"
+#include "tools/tool_error.hpp"
+
+namespace ivra::tools {
+namespace {
+
+using testing::TempFolder;
+using testing::write_file;
+
+TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
+  TempFolder c;
+  write_file(c / "BIN/TOOL", "", 0755);
+  write_file(c / "BIN/ONLYCOM.COM", "", 0755);
+  write_file(c / "BIN/onlyexe.exe", "", 0755);
+  write_file(c / "BIN/BATCH.BAT", "", 0755);
+  write_file(c / "BIN/BOTH", "", 0755);
+  write_file(c / "BIN/BOTH.COM", "", 0755);
+  write_file(c / "BIN/COMEXE.EXE", "", 0755);
+  write_file(c / "BIN/COMEXE.COM", "", 0755);
+  write_file(c / "BIN/PLAIN", "", 0644);
+  write_file(c / "BIN/PLAIN.EXE", "", 0755);
+  write_file(c / "BIN/DATA", "", 0644);
+  std::filesystem::create_directories(c / "BIN/FOLDER");
+  write_file(c / "BIN/FOLDER.BAT", "", 0755);
+  std::filesystem::create_directories(c / "BIN/DIRONLY");
+
+  DriveMap drives = DriveMap::from_variables(
+      [&c](std::string_view name) -> std::optional<std::string> {
+        if (name == "IVRA_DRIVE_C") return c.path();
+        return std::nullopt;
+      },
+      "/");
+
+  struct Case {
+    std::string word;
+    std::optional<std::string> found;  // below drive C:'s folder
+  };
+  const Case cases[] = {
+      {"C:\\BIN\\TOOL", "BIN/TOOL"},
+      {"c:\\bin\\tool", "BIN/TOOL"},
+      {"\\bin\\onlycom", "BIN/ONLYCOM.COM"},
+      {"/bin/ONLYEXE", "BIN/onlyexe.exe"},
+      {"bin\\batch", "BIN/BATCH.BAT"},
+      {"C:\\BIN\\BOTH", "BIN/BOTH"},
+      {"C:\\BIN\\COMEXE", "BIN/COMEXE.COM"},
+      {"C:\\BIN\\COMEXE.EXE", "BIN/COMEXE.EXE"},
+      // Only executable regular files count.
+      {"C:\\BIN\\PLAIN", "BIN/PLAIN.EXE"},
+      {"C:\\BIN\\FOLDER", "BIN/FOLDER.BAT"},
+      {"C:\\BIN\\DATA", std::nullopt},
+      {"C:\\BIN\\DIRONLY", std::nullopt},
+      // A name with an extension is tried as it is and nothing else.
+      {"C:\\BIN\\TOOL.COM", std::nullopt},
+      {"C:\\BIN\\BATCH.EXE", std::nullopt},
+      {"C:\\BIN\\MISSING", std::nullopt},
+      {"C:\\MISSING\\TOOL", std::nullopt},
+      {"C:\\BIN\\", std::nullopt},
+      {"C:", std::nullopt},
+      {"NUL", std::nullopt},
+  };
+  for (const Case& t : cases) {
+    std::optional<std::string> expected;
+    if (t.found) expected = c / *t.found;
+    EXPECT_EQ(find_program(drives, t.word), expected) << t.word;
+  }
+  EXPECT_THROW(find_program(drives, "Q:\\TOOL"), ToolError);
+}
+
+}  // namespace
+}  // namespace ivra::tools

@@ -1,0 +1,125 @@
+#include "tools/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tools/tool_error.hpp"
+
+namespace ivra::tools {
+namespace {
+
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string reason() {
+  return std::strerror(errno);
+}
+
+void flush_folder(const std::string& folder) {
+  // The rename is done; a folder that cannot be flushed (some file systems
+  // refuse) does not undo it.
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+WriteFunction system_write() {
+  return [](int fd, const char* data, std::size_t size) -> long { return ::write(fd, data, size); };
+}
+
+void write_file_atomically(const std::string& path, std::string_view bytes, mode_t mode,
+                           const WriteFunction& write) {
+  std::string folder = folder_of(path);
+  std::string pattern = path + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw ToolError("Cannot create a file in " + folder + ": " + reason());
+  std::string temporary(name.data());
+
+  auto fail = [&](const std::string& what) {
+    std::string message = what + " " + temporary + ": " + reason();
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw ToolError(message);
+  };
+  while (!bytes.empty()) {
+    long written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = EIO;
+    if (written <= 0) fail("Cannot write");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fchmod(fd, mode) != 0) fail("Cannot set the permissions of");
+  if (::fsync(fd) != 0) fail("Cannot flush");
+  if (::close(fd) != 0) {
+    std::string message = "Cannot write " + temporary + ": " + reason();
+    ::unlink(temporary.c_str());
+    throw ToolError(message);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::string message = "Cannot replace " + path + ": " + reason();
+    ::unlink(temporary.c_str());
+    throw ToolError(message);
+  }
+  flush_folder(folder);
+}
+
+LockedFile::LockedFile(const std::string& path, std::string_view name) : name_(name) {
+  auto refuse = [this](const std::string& message) {
+    ::close(fd_);
+    fd_ = -1;
+    throw ToolError(message);
+  };
+  for (;;) {
+    // Non-blocking, so that a pipe or a device named by mistake is refused
+    // instead of waited on; reads of a regular file are not affected.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw ToolError("Cannot open " + name_ + ": " + reason());
+    struct stat held {};
+    if (::fstat(fd_, &held) != 0) refuse("Cannot read " + name_ + ": " + reason());
+    if (!S_ISREG(held.st_mode)) refuse(name_ + " is not a file");
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) refuse("Cannot lock " + name_ + ": " + reason());
+    }
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      mode_ = held.st_mode & 07777;
+      return;
+    }
+    // Another run renamed a new file in while this one waited.
+    ::close(fd_);
+  }
+}
+
+LockedFile::~LockedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string LockedFile::read_all() const {
+  std::string bytes;
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw ToolError("Cannot read " + name_ + ": " + reason());
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
+}  // namespace ivra::tools

@@ -1,0 +1,53 @@
+#pragma once
+// DOS drives and paths on the host. Each drive letter may name a host folder
+// (IVRA_DRIVE_C=/srv/board); the current drive is C: unless
+// IVRA_CURRENT_DRIVE says otherwise. A mapped drive's current folder is its
+// root. A current drive with no mapping is the host's own file system with
+// the host's working folder as its current folder, so that with no setting at
+// all host paths work as they stand.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace ivra::tools {
+
+class DriveMap {
+ public:
+  // Looks a variable up by name; nullopt when it is not set.
+  using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+  // Throws ToolError when IVRA_CURRENT_DRIVE is not a drive letter.
+  static DriveMap from_variables(const Lookup& lookup, std::string working_folder);
+  static DriveMap from_environment();
+
+  char current_drive() const { return current_; }
+
+  // The host path of a DOS path. Backslashes and slashes both separate; names
+  // are found case-insensitively, component by component, and components
+  // that do not exist are kept as written; ".." stops at the drive's root.
+  // "NUL" (any case, with or without a colon) is the null device. Throws
+  // ToolError "Invalid drive specification" for a drive with no mapping.
+  std::string resolve(std::string_view dos_path) const;
+
+ private:
+  DriveMap(std::array<std::string, 26> roots, char current, std::string working_folder)
+      : roots_(std::move(roots)), current_(current), working_folder_(std::move(working_folder)) {}
+
+  std::array<std::string, 26> roots_;  // empty: no mapping
+  char current_;                       // 'A' to 'Z'
+  std::string working_folder_;         // host folder, absolute
+};
+
+// Whether `name` is the DOS null device.
+bool is_null_device(std::string_view name);
+
+// The entry of host folder `folder` whose name equals `name` ignoring ASCII
+// case: the exact name when it exists, otherwise the first such entry in
+// byte order; nullopt when there is none.
+std::optional<std::string> find_entry(const std::string& folder, std::string_view name);
+
+}  // namespace ivra::tools

@@ -1,0 +1,24 @@
+#pragma once
+// Starting a program directly, with no shell in between, its standard input
+// and output redirected as asked.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ivra::tools {
+
+struct HostRedirections {
+  std::optional<std::string> input;   // host path
+  std::optional<std::string> output;  // host path
+  bool append = false;
+};
+
+// Runs `program` (a host path) with `args` and the inherited environment and
+// waits for it. Returns its exit status, or 128 plus the signal that ended it.
+// Throws ToolError when a redirection file cannot be opened or the program
+// cannot be started; nothing has run then.
+int run_program(const std::string& program, const std::vector<std::string>& args,
+                const HostRedirections& redirections);
+
+}  // namespace ivra::tools

@@ -1,0 +1,27 @@
+#include "tools/listing.hpp"
+
+namespace ivra::tools {
+
+std::string listing_line(const PcbText& file, std::size_t record) {
+  std::string number = std::to_string(record);
+  std::string line(number.size() < 5 ? 5 - number.size() : 0, ' ');
+  line += number;
+  line += ' ';
+  line += file.colour(record);
+  if (!file.text(record).empty()) {
+    line += ' ';
+    line += file.text(record);
+  }
+  return line;
+}
+
+std::string listing(const PcbText& file) {
+  std::string text;
+  for (std::size_t record = 0; record <= file.last_record(); ++record) {
+    text += listing_line(file, record);
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace ivra::tools
