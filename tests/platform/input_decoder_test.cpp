@@ -296,6 +296,23 @@ TEST(InputDecoder, CursorReportOnlyWhileAQueryIsOutstanding) {
   EXPECT_EQ(drain(d), (std::vector{chr('a'), chr('b'), ext(0x56)}));
 }
 
+TEST(InputDecoder, AReplyRightBehindALoneEscStaysAReply) {
+  for (const char* reply : {"\x1b[1;2R", "\x1b[12;34R"}) {
+    InputDecoder d;
+    d.expect_cursor_report();
+    d.feed("\x1b", Millis(0));
+    d.feed(reply, Millis(5));
+    d.expire(Millis(100));
+    EXPECT_EQ(drain(d), (std::vector{chr(0x1B)})) << reply + 1;
+    EXPECT_TRUE(d.take_cursor_report().has_value()) << reply + 1;
+  }
+  InputDecoder d;
+  d.feed("\x1b", Millis(0));
+  d.feed("\x1b[?1;2c", Millis(5));
+  EXPECT_TRUE(d.take_attributes_reply());
+  EXPECT_EQ(drain(d), (std::vector{chr(0x1B)}));
+}
+
 TEST(InputDecoder, AttributesReplyEndsTheWaitForAReport) {
   InputDecoder d;
   d.expect_cursor_report();

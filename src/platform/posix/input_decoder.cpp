@@ -487,8 +487,14 @@ void InputDecoder::complete_unit(std::string_view unit) {
       ss3_unit(unit.substr(2));
       return;
     case kEsc: {
-      // rxvt's Alt with a key; replies and pastes never come this way.
+      // rxvt's Alt with a key. A terminal reply right behind a lone Esc
+      // looks the same: the Esc stays a key and the reply stays a reply.
       const std::string_view body = unit.substr(3);
+      if (unit[2] == '[' && is_reply(body)) {
+        keys_.push_back(kEscKey);
+        csi_unit(body);
+        return;
+      }
       auto press = unit[2] == '[' ? csi_press(body) : ss3_press(body);
       if (!press) return;
       press->mods.alt = true;
@@ -519,6 +525,14 @@ void InputDecoder::settle_unit(std::string_view unit) {
     alt_char(byte_at(unit, 1));  // ESC [ or ESC O
   }
   // Anything longer is a sequence cut short: dropped.
+}
+
+bool InputDecoder::is_reply(std::string_view body) const {
+  if (body.empty() || body[0] == '[') return false;
+  const char final = body.back();
+  const Params p = parse_params(body.substr(0, body.size() - 1));
+  if (p.marker == '?' && final == 'c' && p.plain) return true;
+  return p.marker == 0 && p.plain && final == 'R' && p.count == 2 && expect_report_;
 }
 
 void InputDecoder::csi_unit(std::string_view body) {

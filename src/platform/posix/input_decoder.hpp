@@ -49,6 +49,7 @@ class InputDecoder {
   void take_byte(char byte);
   void complete_unit(std::string_view unit);
   void settle_unit(std::string_view unit);
+  bool is_reply(std::string_view body) const;
   void csi_unit(std::string_view body);
   void ss3_unit(std::string_view body);
   void alt_char(std::uint8_t c);
