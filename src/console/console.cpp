@@ -22,8 +22,13 @@ std::string_view function_key_labels() {
   static const std::string labels = [] {
     std::string row(kCols, ' ');
     for (int n = 1; n <= 10; ++n) {
-      const std::string label = std::to_string(n);
-      row.replace(static_cast<std::size_t>((n - 1) * 8), label.size(), label);
+      const auto col = static_cast<std::size_t>((n - 1) * 8);
+      if (n == 10) {
+        row[col] = '1';
+        row[col + 1] = '0';
+      } else {
+        row[col] = static_cast<char>('0' + n);
+      }
     }
     return row;
   }();
@@ -124,7 +129,8 @@ CpString Console::poll_key() {
   auto& keyboard = platform_.keyboard;
   while (keyboard.key_waiting()) {
     auto key = keyboard.next_key();
-    if (!key) break;
+    // The terminal went away: no key can ever end the wait.
+    if (!key) throw Stop(StopReason::input_ended);
     auto event = classify(*key, keyboard.enhanced());
     if (!event) return CpString();
     switch (event->kind) {
@@ -146,6 +152,7 @@ bool Console::key_waiting() {
 
 std::optional<KeyEvent> Console::wait_key(CursorMark mark) {
   if (input_redirected()) {
+    present();
     auto byte = platform_.streams.read_input_byte();
     if (!byte) return std::nullopt;
     return KeyEvent::character(*byte);
@@ -153,7 +160,8 @@ std::optional<KeyEvent> Console::wait_key(CursorMark mark) {
   auto& keyboard = platform_.keyboard;
   // With type-ahead the mark would show for no time at all; leave it hidden.
   const bool show = !keyboard.key_waiting();
-  if (show) present(mark);
+  // Whatever the caller changed goes out with the mark, in one write.
+  present(show ? mark : CursorMark::hidden);
   std::optional<KeyEvent> event;
   while (!event) {
     auto key = keyboard.next_key();

@@ -69,9 +69,10 @@ class Console {
   void present(platform::CursorMark mark = platform::CursorMark::hidden);
   // Is a keystroke waiting? Always false for redirected input.
   bool key_waiting();
-  // Shows the cursor mark in `mark`, waits for a usable keystroke (discarded
-  // extended keys are skipped), hides the mark again. Redirected input: the
-  // next byte as a character. Empty when no keystroke can come any more.
+  // Shows the screen with the cursor mark in `mark`, waits for a usable
+  // keystroke (discarded extended keys are skipped), hides the mark again.
+  // Redirected input: the screen, then the next byte as a character. Empty
+  // when no keystroke can come any more.
   std::optional<KeyEvent> wait_key(platform::CursorMark mark);
   // The bell, as the bell byte through the plain console output.
   void bell() { direct_output("\a"); }

@@ -7,6 +7,9 @@ namespace ivra::platform::headless {
 
 void HeadlessDisplay::present(const Frame& frame) {
   ++presents_;
+  const Grid before = grid_;
+  const Position cursor_before = cursor_;
+  const CursorMark mark_before = mark_;
   scrolls_ += frame.scrolls;
   bells_ += frame.bells;
   // The device scrolls its own rows first, as a terminal does; unknown cells
@@ -21,6 +24,9 @@ void HeadlessDisplay::present(const Frame& frame) {
   cursor_ = Position{frame.cursor_row, std::min(frame.cursor_col, kCols)};
   if (mark_history_.empty() || mark_history_.back() != frame.mark) mark_history_.push_back(frame.mark);
   mark_ = frame.mark;
+  const bool moved = mark_ != CursorMark::hidden && cursor_ != cursor_before;
+  if (frame.scrolls > 0 || frame.bells > 0 || mark_ != mark_before || moved || grid_ != before)
+    ++changes_;
 }
 
 bool ScriptedKeyboard::key_waiting() {

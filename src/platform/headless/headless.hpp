@@ -29,6 +29,10 @@ class HeadlessDisplay final : public Display {
   Position cursor() const { return cursor_; }
   CursorMark mark() const { return mark_; }
   int presents() const { return presents_; }
+  // Presents that changed what the display shows (a terminal would have
+  // been written to): cells, the mark, the cursor while the mark shows, a
+  // scroll or a bell.
+  int changes() const { return changes_; }
   int scrolls() const { return scrolls_; }
   int bells() const { return bells_; }
   int forgets() const { return forgets_; }
@@ -45,6 +49,7 @@ class HeadlessDisplay final : public Display {
   std::vector<CursorMark> mark_history_;
   std::optional<Position> child_cursor_;
   int presents_ = 0;
+  int changes_ = 0;
   int scrolls_ = 0;
   int bells_ = 0;
   int forgets_ = 0;
