@@ -1,0 +1,26 @@
+#pragma once
+// Standard input and output as file descriptors 0 and 1. Whether each is a
+// terminal is decided once, when the streams are made.
+
+#include "platform/streams.hpp"
+
+namespace ivra::platform::posix {
+
+class PosixStreams final : public Streams {
+ public:
+  PosixStreams() : PosixStreams(0, 1) {}
+  PosixStreams(int input_fd, int output_fd);
+
+  bool input_redirected() const override { return input_redirected_; }
+  bool output_redirected() const override { return output_redirected_; }
+  std::optional<std::uint8_t> read_input_byte() override;
+  void write_output(std::string_view bytes) override;
+
+ private:
+  int input_fd_;
+  int output_fd_;
+  bool input_redirected_;
+  bool output_redirected_;
+};
+
+}  // namespace ivra::platform::posix

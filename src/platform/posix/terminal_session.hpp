@@ -1,0 +1,96 @@
+#pragma once
+// The terminal for the length of one run. Taking it: raw mode (no echo, no
+// line editing, no signal keys), Alt as an ESC prefix, bracketed paste, the
+// cursor position asked for, the drawing modes entered. Handing it back, on
+// every way out: the mode found at start and a reset string for the rest.
+// In between it draws the console's frames, reads keys, lends the terminal
+// to a child program, and acts on the signals the guard has noted: a break
+// from outside, a resize, a return from a stop.
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/display.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/posix/renderer.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/terminal_input.hpp"
+
+namespace ivra::platform::posix {
+
+struct WindowSize {
+  int rows = 0;
+  int cols = 0;
+};
+
+// The terminal's size; empty when it does not say (a serial line may not).
+std::optional<WindowSize> window_size(int tty);
+// The line to show before refusing to start on a terminal smaller than the
+// screen; empty when the terminal is large enough or its size is unknown.
+std::optional<std::string> size_refusal(int tty);
+
+class TerminalSession {
+ public:
+  struct Options {
+    // How long the terminal gets to answer the cursor query.
+    Millis query_wait{1000};
+  };
+
+  // Takes `tty` over (it stays open, and the caller's). Throws
+  // std::system_error when it is not a terminal.
+  TerminalSession(int tty, TerminalKind kind, Options options);
+  TerminalSession(int tty, TerminalKind kind) : TerminalSession(tty, kind, Options{}) {}
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // The display.
+  void present(const Frame& frame);
+  void forget();
+  Position read_cursor();
+  Position start_cursor() const { return start_cursor_; }
+
+  // The keyboard.
+  bool key_waiting();
+  std::optional<Keystroke> next_key();
+  void discard_keys();
+
+  // A child program gets the terminal as it was found, with the cursor shown
+  // where the console's cursor stands; take_back() makes it ours again.
+  void hand_over();
+  void take_back();
+
+ private:
+  void take_signals();
+  void repaint_if_needed();
+  void write(const std::string& bytes);
+  void publish_reset();
+  std::string repaint_prefix();
+  Position cursor() const;
+  void check_size();
+
+  int tty_;
+  Options options_;
+  termios found_{};
+  termios raw_{};
+  SignalGuard signals_;
+  TerminalInput input_;
+  std::optional<Renderer> renderer_;
+  Position start_cursor_{};
+  std::optional<Position> child_cursor_;
+
+  // The last frame, for repainting after a resize or a stop.
+  Grid last_grid_{};
+  int last_row_ = 1;
+  int last_col_ = 1;
+  CursorMark last_mark_ = CursorMark::hidden;
+  bool have_frame_ = false;
+
+  bool repaint_ = false;    // the terminal lost what it showed: repaint at the next chance
+  bool too_small_ = false;  // resized below the screen: drawing waits until it grows
+  long idle_polls_ = 0;     // empty looks in a row, for pacing a caller that polls
+};
+
+}  // namespace ivra::platform::posix

@@ -1,0 +1,47 @@
+#include "platform/posix/posix_streams.hpp"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace ivra::platform::posix {
+namespace {
+
+TEST(PosixStreams, APipeIsRedirectedAndReadsByteByByteToItsEnd) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(write(in[1], "a\r\0", 3), 3);
+  close(in[1]);
+  PosixStreams streams(in[0], out[1]);
+  EXPECT_TRUE(streams.input_redirected());
+  EXPECT_TRUE(streams.output_redirected());
+  EXPECT_EQ(streams.read_input_byte(), std::optional<std::uint8_t>('a'));
+  EXPECT_EQ(streams.read_input_byte(), std::optional<std::uint8_t>('\r'));
+  EXPECT_EQ(streams.read_input_byte(), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(streams.read_input_byte(), std::nullopt);
+  EXPECT_EQ(streams.read_input_byte(), std::nullopt) << "the end stays the end";
+
+  streams.write_output(std::string_view("x\0\xFF", 3));
+  close(out[1]);
+  char got[8];
+  ASSERT_EQ(read(out[0], got, sizeof got), 3);
+  EXPECT_EQ(std::string(got, 3), std::string("x\0\xFF", 3));
+  close(in[0]);
+  close(out[0]);
+}
+
+TEST(PosixStreams, ATerminalIsNotRedirected) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  PosixStreams streams(slave, slave);
+  EXPECT_FALSE(streams.input_redirected());
+  EXPECT_FALSE(streams.output_redirected());
+  close(slave);
+  close(master);
+}
+
+}  // namespace
+}  // namespace ivra::platform::posix

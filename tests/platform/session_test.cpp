@@ -1,0 +1,239 @@
+// The terminal session over a pseudo-terminal, the test playing the
+// terminal on the master side.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/posix/posix_display.hpp"
+#include "platform/posix/terminal_session.hpp"
+
+namespace ivra::platform::posix {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The terminal side: keeps what the program wrote and answers the cursor
+// query with `report` (or not at all) and the attributes query unless
+// `mute` (a line that answers nothing).
+class FakeTerminal {
+ public:
+  explicit FakeTerminal(std::optional<Position> report, bool mute = false)
+      : report_(report), mute_(mute) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+      throw std::runtime_error("openpty");
+    termios mode{};
+    tcgetattr(slave_, &mode);
+    mode.c_cc[VERASE] = 8;  // something to find unchanged at the end
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+    tcsetattr(slave_, TCSANOW, &mode);
+    tcgetattr(slave_, &found_);
+    reader_ = std::thread([this] { read_loop(); });
+  }
+  ~FakeTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  int tty() const { return slave_; }
+  const termios& found() const { return found_; }
+  termios mode() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  void set_report(std::optional<Position> report) {
+    std::lock_guard lock(mutex_);
+    report_ = report;
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void hang_up() {
+    stop_ = true;
+    reader_.join();
+    close(master_);
+    master_ = -1;
+  }
+  std::string output() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+
+ private:
+  void read_loop() {
+    std::size_t answered = 0;
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      std::lock_guard lock(mutex_);
+      output_.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t at; (at = output_.find("\x1b[6n\x1b[c", answered)) != std::string::npos;) {
+        answered = at + 1;
+        std::string reply;
+        if (report_)
+          reply = "\x1b[" + std::to_string(report_->row) + ";" + std::to_string(report_->col) + "R";
+        if (!mute_) reply += "\x1b[?1;2c";
+        [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
+      }
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios found_{};
+  std::optional<Position> report_;
+  bool mute_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+  std::thread reader_;
+};
+
+bool same_mode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+bool is_raw(const termios& t) {
+  return (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_iflag & (IXON | ICRNL)) == 0 &&
+         (t.c_oflag & OPOST) == 0 && t.c_cc[VMIN] == 1 && t.c_cc[VTIME] == 0;
+}
+
+// Waits for `done` (what the fake terminal or the session will get to),
+// never for a fixed time.
+template <typename F>
+bool eventually(F done) {
+  const auto until = std::chrono::steady_clock::now() + milliseconds(10'000);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+const TerminalSession::Options kQuick{milliseconds(300)};
+
+TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
+  FakeTerminal term(Position{4, 1});
+  struct sigaction term_before {};
+  sigaction(SIGTERM, nullptr, &term_before);
+  {
+    TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+    EXPECT_TRUE(is_raw(term.mode()));
+    EXPECT_EQ(session.start_cursor(), (Position{4, 1}));
+  }
+  EXPECT_TRUE(same_mode(term.found(), term.mode()));
+  struct sigaction term_after {};
+  sigaction(SIGTERM, nullptr, &term_after);
+  EXPECT_EQ(term_after.sa_handler, term_before.sa_handler) << "the signal guard stayed behind";
+  EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?2004l") != std::string::npos; }));
+  const std::string out = term.output();
+  EXPECT_LT(out.find("\x1b[?1036h\x1b[?2004h"), out.find("\x1b[6n\x1b[c"));
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "the cursor must be shown at the end";
+}
+
+TEST(TerminalSession, StartCursorIsTheReportClippedToTheScreen) {
+  struct Case {
+    std::optional<Position> report;
+    bool mute;
+    Position start;
+  };
+  for (const Case& c :
+       {Case{Position{3, 7}, false, {3, 7}}, Case{Position{25, 80}, false, {25, 80}},
+        Case{Position{40, 132}, false, {25, 80}}, Case{std::nullopt, false, {1, 1}},
+        Case{std::nullopt, true, {1, 1}}}) {
+    FakeTerminal term(c.report, c.mute);
+    TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+    EXPECT_EQ(session.start_cursor(), c.start)
+        << (c.report ? std::to_string(c.report->row) + "," + std::to_string(c.report->col)
+                     : "no report")
+        << (c.mute ? ", no answer at all" : "");
+  }
+}
+
+TEST(TerminalSession, ByteSequencesBecomeKeystrokesInOrder) {
+  FakeTerminal term(Position{1, 1});
+  TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+  EXPECT_FALSE(session.key_waiting());
+  term.type("a\x1b[A\x1b");
+  EXPECT_TRUE(eventually([&] { return session.key_waiting(); }));
+  EXPECT_EQ(session.next_key()->code, 'a');
+  EXPECT_EQ(session.next_key(), (Keystroke{0, 0x48}));
+  // A lone Esc is told from a sequence by the time that passes after it.
+  const auto esc = session.next_key();
+  ASSERT_TRUE(esc);
+  EXPECT_EQ(esc->code, 0x1B);
+  EXPECT_FALSE(session.key_waiting());
+}
+
+TEST(TerminalSession, SigintFromOutsideIsTheBreakKeystroke) {
+  FakeTerminal term(Position{1, 1});
+  TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+  raise(SIGINT);
+  term.type("z");
+  EXPECT_EQ(session.next_key(), kBreakKeystroke);
+  EXPECT_EQ(session.next_key()->code, 'z');
+}
+
+TEST(TerminalSession, DiscardDropsTheBufferAndWhatTheTerminalHolds) {
+  FakeTerminal term(Position{1, 1});
+  TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+  term.type("ab");
+  ASSERT_TRUE(eventually([&] { return session.key_waiting(); }));
+  term.type("cd");
+  session.discard_keys();
+  term.type("e");
+  EXPECT_EQ(session.next_key()->code, 'e');
+}
+
+TEST(TerminalSession, AHungUpTerminalEndsTheKeys) {
+  FakeTerminal term(Position{1, 1});
+  TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+  term.hang_up();
+  EXPECT_EQ(session.next_key(), std::nullopt);
+  // A caller polling for a key learns the end through next_key().
+  EXPECT_TRUE(session.key_waiting());
+  EXPECT_EQ(session.next_key(), std::nullopt);
+}
+
+TEST(TerminalSession, AChildGetsTheFoundModeAndTheCursorIsReadBackAfterIt) {
+  FakeTerminal term(Position{2, 2});
+  TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+  PosixDisplay display(session);
+  Grid grid{};
+  display.present(Frame{grid, 10, 81, CursorMark::normal, 0, 0});
+
+  session.hand_over();
+  EXPECT_TRUE(same_mode(term.found(), term.mode()));
+  term.type("q");  // typed while the child runs, not read by it
+  term.set_report(Position{25, 3});
+  session.take_back();
+  EXPECT_TRUE(is_raw(term.mode()));
+  display.forget();
+  EXPECT_EQ(display.read_cursor(), (Position{25, 3}));
+  EXPECT_EQ(session.next_key()->code, 'q') << "type-ahead survives the child";
+  // The hand-over showed the cursor where the console's stands (column 81
+  // shows in column 80).
+  EXPECT_NE(term.output().find("\x1b[10;80H"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ivra::platform::posix

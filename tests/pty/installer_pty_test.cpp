@@ -1,0 +1,206 @@
+// The built installer in a pseudo-terminal: what libvterm shows must be what
+// the console's model shows for the same keys, and the terminal must be left
+// in the mode it was found in, however the run ends.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "pty/pty_run.hpp"
+#include "pty/scenario.hpp"
+
+namespace ivra::test {
+namespace {
+
+// A shell's last lines, with the cursor left on row 4, where the program is
+// started from.
+const std::string kEarlier = "user@board:~$ ls\r\nPCB  PPE\r\nuser@board:~$ ivra-install\r\n";
+
+// Not the pty's default, so that putting back a fixed "sane" mode would show.
+termios found_mode() {
+  termios mode{};
+  cfmakeraw(&mode);  // a known base, then the usual line discipline on top
+  mode.c_iflag = ICRNL | IXON | IUTF8;
+  mode.c_oflag = OPOST | ONLCR;
+  mode.c_cflag = CS8 | CREAD;
+  mode.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  mode.c_cc[VINTR] = 3;
+  mode.c_cc[VQUIT] = 28;
+  mode.c_cc[VERASE] = 8;
+  mode.c_cc[VKILL] = 21;
+  mode.c_cc[VEOF] = 4;
+  mode.c_cc[VSUSP] = 26;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  cfsetispeed(&mode, B38400);
+  cfsetospeed(&mode, B38400);
+  return mode;
+}
+
+PtyOptions options(const Scenario& scenario, bool truecolor) {
+  PtyOptions o = options_for(scenario, truecolor, kEarlier);
+  o.mode = found_mode();
+  return o;
+}
+
+const Scenario kFullRun{"a key, then three answers",
+                        {"x", "C:\\PCB\\BIN\r", "C:\\PCB\\TEXT\r", "C:\\PCB\\PPE\r"}};
+
+class EndToEnd : public testing::TestWithParam<bool> {
+ protected:
+  bool truecolor() const { return GetParam(); }
+  ModelRun model(const Scenario& s) const { return run_model(s, cursor_after(kEarlier)); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ColourModes, EndToEnd, testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "truecolor" : "ansi16"; });
+
+TEST_P(EndToEnd, ShowsTheModelsScreensAndLeavesTheModeAsFound) {
+  const ModelRun expected = model(kFullRun);
+  ASSERT_EQ(expected.exit_status, 0);
+  ASSERT_EQ(expected.waits.size(), kFullRun.typed.size()) << "the model waited for keys elsewhere";
+  PtyRun pty(options(kFullRun, truecolor()));
+  const termios before = pty.mode_at_start();
+  EXPECT_TRUE(play(pty, kFullRun, expected, truecolor(), kEarlier));
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+}
+
+TEST_P(EndToEnd, ComesBackFromAStopInRawModeAndRepaints) {
+  const ModelRun expected = model(kFullRun);
+  PtyRun pty(options(kFullRun, truecolor()));
+  const termios before = pty.mode_at_start();
+  ASSERT_TRUE(await_screen(pty, expected.waits[0], truecolor(), kEarlier));
+
+  pty.signal(SIGTSTP);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.stopped(); })) << "SIGTSTP did not stop it";
+  // Stopped, the shell gets the terminal in the mode it was found in.
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  EXPECT_TRUE(pty.wait_until([&] { return pty.screen().cursor_visible(); }));
+
+  pty.scribble("\x1b[H\x1b[2J[1]+  Stopped    ivra-install\r\nuser@board:~$ fg\r\n");
+  pty.signal(SIGCONT);
+  EXPECT_TRUE(await_screen(pty, expected.waits[0], truecolor(), kEarlier))
+      << screen_differences(pty.screen(), expected.waits[0], truecolor(), kEarlier);
+  EXPECT_TRUE(pty.wait_until([&] { return (pty.mode().c_lflag & (ICANON | ECHO)) == 0; }))
+      << "not back in raw mode";
+  EXPECT_TRUE(play(pty, kFullRun, expected, truecolor(), kEarlier));
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+}
+
+TEST_P(EndToEnd, WaitsOutATooSmallTerminalAndRepaintsWhenItGrows) {
+  const ModelRun expected = model(kFullRun);
+  PtyRun pty(options(kFullRun, truecolor()));
+  ASSERT_TRUE(await_screen(pty, expected.waits[0], truecolor(), kEarlier));
+
+  pty.resize(20, 70);
+  EXPECT_TRUE(await_text(pty, 1, 1, U"The installer needs 80x25; this terminal is 70x20."));
+  pty.resize(30, 100);  // larger than the screen: its top-left 80x25 is used
+  EXPECT_TRUE(await_screen(pty, expected.waits[0], truecolor(), kEarlier))
+      << screen_differences(pty.screen(), expected.waits[0], truecolor(), kEarlier);
+  EXPECT_TRUE(play(pty, kFullRun, expected, truecolor(), kEarlier));
+}
+
+TEST(EndToEndBreak, SigintFromOutsideIsABreakNotAnEnd) {
+  // A break at the wait for any key is taken and dropped: the wait goes on,
+  // and the run ends normally.
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyRun pty(options(kFullRun, false));
+  ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+  pty.signal(SIGINT);
+  EXPECT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
+}
+
+class EndedBySignal : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyRun pty(options(kFullRun, false));
+  const termios before = pty.mode_at_start();
+  ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+  pty.signal(GetParam());
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
+      << "wait status " << *pty.status();
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  // The screen stays as drawn, with the cursor shown where the model has it.
+  EXPECT_TRUE(pty.wait_until([&] {
+    return pty.screen().cursor_visible() && pty.screen().cursor() == expected.waits[0].cursor;
+  }));
+  EXPECT_EQ(screen_differences(pty.screen(), expected.waits[0], false, kEarlier), "");
+}
+
+TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
+  // Under nohup a hang-up is not the end of the run.
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyOptions o = options(kFullRun, false);
+  o.ignored_signals = {SIGHUP};
+  PtyRun pty(o);
+  ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+  pty.signal(SIGHUP);
+  EXPECT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
+}
+
+TEST(EndToEndStart, RefusesATerminalSmallerThanTheScreen) {
+  PtyOptions o = options(kFullRun, false);
+  o.rows = 24;
+  PtyRun pty(o);
+  const termios before = pty.mode_at_start();
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 1);
+  EXPECT_TRUE(await_text(pty, 4, 1, U"ivra-install: the terminal is 80 columns by 24 rows;"));
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  // Nothing was drawn: the shell's lines are still there.
+  EXPECT_EQ(pty.screen().cell(1, 1).ch, U'u');
+}
+
+// No terminal at all, as under CI: the keys come from standard input and the
+// text goes to standard output.
+TEST(NoTerminal, ReadsStandardInputAndEndsWithStatusZero) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setsid();  // no controlling terminal
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+    setenv("COMSPEC", "/bin/true", 1);
+    execl(IVRA_INSTALL_PATH, IVRA_INSTALL_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string typed;
+  for (const auto& t : kFullRun.typed) typed += t;
+  ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(in[1]);
+  std::string shown;
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    ASSERT_LT(std::chrono::steady_clock::now(), until) << "no end; output so far:\n" << shown;
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_NE(shown.find("C:\\PCB\\PPE"), std::string::npos) << shown;
+}
+
+}  // namespace
+}  // namespace ivra::test

@@ -1,0 +1,227 @@
+#include "pty/pty_run.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace ivra::test {
+
+namespace {
+
+// What the job-control parent tells the test, one record at a time.
+struct Report {
+  char kind;  // 'P' pid, 'S' stopped, 'C' continued, 'E' ended (value: wait status)
+  int value;
+};
+
+void send_report(int fd, char kind, int value) {
+  const Report r{kind, value};
+  [[maybe_unused]] ssize_t n = ::write(fd, &r, sizeof r);
+}
+
+[[noreturn]] void fail_child(const char* what) {
+  std::fprintf(stderr, "pty harness: %s: %s\n", what, std::strerror(errno));
+  ::_exit(127);
+}
+
+// In the session leader: starts the program as a foreground job of its own
+// and reports what becomes of it, as a shell would see it.
+[[noreturn]] void job_control_parent(int slave, int report_fd, const PtyOptions& options) {
+  if (::setsid() < 0) fail_child("setsid");
+  if (::ioctl(slave, TIOCSCTTY, 0) < 0) fail_child("TIOCSCTTY");
+  // A shell ignores the job-control signals it does not want to suffer.
+  ::signal(SIGTTOU, SIG_IGN);
+  const pid_t job = ::fork();
+  if (job < 0) fail_child("fork");
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(slave, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+    if (slave > 2) ::close(slave);
+    ::close(report_fd);
+    for (const auto& [name, value] : options.environment) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+    for (int signo : options.ignored_signals) ::signal(signo, SIG_IGN);
+    const rlimit no_core{0, 0};  // a test that kills with SIGQUIT wants no core file
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(options.program.c_str()));
+    for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(options.program.c_str(), argv.data());
+    fail_child("execv");
+  }
+  ::setpgid(job, job);
+  ::tcsetpgrp(slave, job);
+  send_report(report_fd, 'P', job);
+  for (;;) {
+    int status = 0;
+    const pid_t got = ::waitpid(job, &status, WUNTRACED | WCONTINUED);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ::_exit(126);
+    }
+    if (WIFSTOPPED(status)) {
+      send_report(report_fd, 'S', WSTOPSIG(status));
+    } else if (WIFCONTINUED(status)) {
+      send_report(report_fd, 'C', 0);
+    } else {
+      send_report(report_fd, 'E', status);
+      ::_exit(0);
+    }
+  }
+}
+
+}  // namespace
+
+PtyRun::PtyRun(PtyOptions options) : screen_(25, 80) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.cols);
+  termios* found = options.mode ? &*options.mode : nullptr;
+  if (::openpty(&master_, &slave_, nullptr, found, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  mode_at_start_ = mode();
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+  screen_.feed(options.earlier_output);
+
+  parent_ = ::fork();
+  if (parent_ < 0) throw std::runtime_error("fork failed");
+  if (parent_ == 0) {
+    ::close(master_);
+    ::close(pipe_fds[0]);
+    job_control_parent(slave_, pipe_fds[1], options);
+  }
+  ::close(pipe_fds[1]);
+  reports_ = pipe_fds[0];
+  ::fcntl(reports_, F_SETFL, O_NONBLOCK);
+  if (!wait_until([&] { return pid_ > 0 || status_.has_value(); }))
+    throw std::runtime_error("the job never started");
+}
+
+PtyRun::~PtyRun() {
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGKILL);
+    ::kill(pid_, SIGCONT);
+    wait_until([&] { return status_.has_value(); }, milliseconds(5000));
+  }
+  if (parent_ > 0) ::waitpid(parent_, nullptr, 0);
+  ::close(reports_);
+  ::close(master_);
+  ::close(slave_);
+}
+
+void PtyRun::type(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pump(10);  // the program is busy drawing: read what it wrote meanwhile
+      continue;
+    }
+    if (n < 0) throw std::runtime_error("write to the pty failed");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PtyRun::signal(int signo) {
+  if (::kill(pid_, signo) != 0) throw std::runtime_error("kill failed");
+}
+
+void PtyRun::resize(int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+termios PtyRun::mode() const {
+  termios t{};
+  if (::tcgetattr(slave_, &t) != 0) throw std::runtime_error("tcgetattr failed");
+  return t;
+}
+
+void PtyRun::pump(int timeout_ms) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
+  if (::poll(fds, 2, timeout_ms) <= 0) return;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    const std::string replies = screen_.take_replies();
+    if (!replies.empty()) type(replies);
+  }
+  Report r{};
+  while (::read(reports_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
+    switch (r.kind) {
+      case 'P':
+        pid_ = r.value;
+        break;
+      case 'S':
+        stopped_ = true;
+        break;
+      case 'C':
+        stopped_ = false;
+        break;
+      case 'E':
+        stopped_ = false;
+        status_ = r.value;
+        break;
+    }
+  }
+}
+
+bool PtyRun::wait_until(const std::function<bool()>& done, milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (done()) return true;
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    // Returns as soon as the program writes or its state changes.
+    pump(static_cast<int>(std::min<milliseconds::rep>(left.count(), 100)));
+  }
+}
+
+std::string mode_differences(const termios& a, const termios& b) {
+  std::string out;
+  char line[96];
+  auto flag = [&](const char* name, tcflag_t x, tcflag_t y) {
+    if (x == y) return;
+    std::snprintf(line, sizeof line, "%s: %#o before, %#o after\n", name, x, y);
+    out += line;
+  };
+  flag("c_iflag", a.c_iflag, b.c_iflag);
+  flag("c_oflag", a.c_oflag, b.c_oflag);
+  flag("c_cflag", a.c_cflag, b.c_cflag);
+  flag("c_lflag", a.c_lflag, b.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] == b.c_cc[i]) continue;
+    std::snprintf(line, sizeof line, "c_cc[%d]: %d before, %d after\n", i, a.c_cc[i], b.c_cc[i]);
+    out += line;
+  }
+  if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out += "speeds\n";
+  return out;
+}
+
+}  // namespace ivra::test

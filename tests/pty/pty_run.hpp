@@ -1,0 +1,93 @@
+#pragma once
+// A program run in a pseudo-terminal the way a shell runs a job: the test is
+// the terminal (libvterm draws what the program writes, and its answers to
+// the program's queries go back), a small job-control parent stands between
+// them (so that a stop is a real stop), and the test can type, resize and
+// send signals.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "support/vterm_screen.hpp"
+
+namespace ivra::test {
+
+using std::chrono::milliseconds;
+
+// Long enough for a sanitizer build on a loaded machine; a passing test
+// never waits for it.
+inline constexpr milliseconds kPatience{20'000};
+
+struct PtyOptions {
+  std::string program;
+  std::vector<std::string> args;
+  // Added to (value) or removed from (no value) the test's own environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  int rows = 25;
+  int cols = 80;
+  // What the terminal shows before the program starts, as output of
+  // earlier programs; it leaves the cursor where they left it.
+  std::string earlier_output;
+  // The terminal mode the program finds (the pty's own when empty).
+  std::optional<termios> mode;
+  // Signals the program finds ignored (as under nohup).
+  std::vector<int> ignored_signals;
+};
+
+class PtyRun {
+ public:
+  explicit PtyRun(PtyOptions options);
+  ~PtyRun();  // kills the program if it still runs
+  PtyRun(const PtyRun&) = delete;
+  PtyRun& operator=(const PtyRun&) = delete;
+
+  VtermScreen& screen() { return screen_; }
+  pid_t pid() const { return pid_; }
+
+  void type(std::string_view bytes);
+  void signal(int signo);
+  // Gives the pty a new size (the program gets SIGWINCH); libvterm keeps
+  // drawing at 80x25, which is all a test reads.
+  void resize(int rows, int cols);
+  // Draws on the terminal behind the program's back (as a shell does while
+  // the program is stopped).
+  void scribble(std::string_view bytes) { screen_.feed(bytes); }
+
+  // Lets the program run, drawing its output and answering its queries,
+  // until `done()` holds or `patience` has passed. Whether it held.
+  bool wait_until(const std::function<bool()>& done, milliseconds patience = kPatience);
+
+  bool stopped() const { return stopped_; }
+  bool exited() const { return status_.has_value(); }
+  // The wait status (as from waitpid) once the program has ended.
+  std::optional<int> status() const { return status_; }
+  // The pty's terminal mode as it stands now, and as the program found it.
+  termios mode() const;
+  const termios& mode_at_start() const { return mode_at_start_; }
+
+ private:
+  void pump(int timeout_ms);
+
+  VtermScreen screen_;
+  int master_ = -1;
+  int slave_ = -1;
+  int reports_ = -1;  // from the job-control parent
+  pid_t parent_ = -1;
+  pid_t pid_ = -1;
+  bool stopped_ = false;
+  std::optional<int> status_;
+  termios mode_at_start_{};
+};
+
+// Field by field, as the terminal driver keeps them; "" when equal.
+std::string mode_differences(const termios& before, const termios& after);
+
+}  // namespace ivra::test

@@ -1,0 +1,167 @@
+#include "pty/scenario.hpp"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "installer/driver.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/posix/cp437.hpp"
+#include "platform/posix/input_decoder.hpp"
+
+namespace ivra::test {
+
+namespace {
+
+using platform::Keystroke;
+
+// The keystrokes a terminal's bytes make, decoded as the program decodes them.
+std::vector<Keystroke> keystrokes_of(const std::string& bytes) {
+  platform::posix::InputDecoder decoder;
+  decoder.feed(bytes, platform::posix::Millis(0));
+  if (auto deadline = decoder.deadline()) decoder.expire(*deadline);
+  std::vector<Keystroke> keys;
+  while (auto k = decoder.take_key()) keys.push_back(*k);
+  return keys;
+}
+
+bool same_cell(const TermCell& a, const TermCell& b) {
+  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink && a.bold == b.bold &&
+         a.reverse == b.reverse && a.underline == b.underline;
+}
+
+std::string describe_status(int status) {
+  char text[64];
+  if (WIFEXITED(status)) {
+    std::snprintf(text, sizeof text, "ended with exit status %d", WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    std::snprintf(text, sizeof text, "was killed by signal %d", WTERMSIG(status));
+  } else {
+    std::snprintf(text, sizeof text, "left wait status %#x", status);
+  }
+  return text;
+}
+
+}  // namespace
+
+platform::Position cursor_after(const std::string& earlier_output) {
+  VtermScreen screen;
+  screen.feed(earlier_output);
+  return screen.cursor();
+}
+
+ModelRun run_model(const Scenario& scenario, platform::Position start) {
+  platform::headless::HeadlessPlatform headless;
+  headless.display = platform::headless::HeadlessDisplay(start);
+  headless.launcher = platform::headless::RecordingLauncher({"COMSPEC=" + scenario.interpreter});
+  ModelRun run;
+  std::size_t next = 0;
+  std::function<void(platform::headless::ScriptedKeyboard&)> at_wait =
+      [&](platform::headless::ScriptedKeyboard& keyboard) {
+        run.waits.push_back(Snapshot{headless.display.grid(), headless.display.cursor(),
+                                     !headless.launcher.calls().empty()});
+        if (next < scenario.typed.size()) {
+          keyboard.push(keystrokes_of(scenario.typed[next++]));
+          keyboard.on_empty(at_wait);
+        }
+      };
+  headless.keyboard.on_empty(at_wait);
+  platform::Platform platform = headless.platform();
+  run.exit_status = installer::run_installer(platform);
+  run.end = Snapshot{headless.display.grid(), headless.display.cursor(),
+                     !headless.launcher.calls().empty()};
+  run.launches = static_cast<int>(headless.launcher.calls().size());
+  return run;
+}
+
+PtyOptions options_for(const Scenario& scenario, bool truecolor,
+                       const std::string& earlier_output) {
+  PtyOptions options;
+  options.program = IVRA_INSTALL_PATH;
+  options.environment = {
+      {"TERM", "xterm-256color"},
+      {"COLORTERM", truecolor ? std::optional<std::string>("truecolor") : std::nullopt},
+      {"COMSPEC", scenario.interpreter}};
+  options.earlier_output = earlier_output;
+  return options;
+}
+
+std::string screen_differences(VtermScreen& screen, const Snapshot& snapshot, bool truecolor,
+                               const std::string& earlier_output) {
+  std::string out =
+      grid_mismatches(screen, snapshot.grid, truecolor, platform::posix::cp437_picture);
+  if (snapshot.after_child) return out;
+  VtermScreen before;
+  before.feed(earlier_output);
+  int shown = 0;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    for (int col = 1; col <= platform::kCols; ++col) {
+      if (snapshot.grid[row - 1][col - 1].known) continue;
+      const TermCell was = before.cell(row, col);
+      const TermCell is = screen.cell(row, col);
+      if (same_cell(was, is)) continue;
+      if (++shown > 5) return out + "...\n";
+      char where[64];
+      std::snprintf(where, sizeof where, "row %d col %d, not drawn by the program: ", row, col);
+      out += where + describe(was) + " before, " + describe(is) + " now\n";
+    }
+  }
+  return out;
+}
+
+bool await_screen(PtyRun& pty, const Snapshot& snapshot, bool truecolor,
+                  const std::string& earlier_output) {
+  return pty.wait_until([&] {
+    return screen_differences(pty.screen(), snapshot, truecolor, earlier_output).empty();
+  });
+}
+
+bool await_text(PtyRun& pty, int row, int col, std::u32string_view text) {
+  return pty.wait_until([&] {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (col + static_cast<int>(i) > platform::kCols) return false;
+      if (pty.screen().cell(row, col + static_cast<int>(i)).ch != text[i]) return false;
+    }
+    return true;
+  });
+}
+
+testing::AssertionResult await_end(PtyRun& pty, const ModelRun& model, bool truecolor,
+                                   const std::string& earlier_output) {
+  if (!pty.wait_until([&] { return pty.exited(); }))
+    return testing::AssertionFailure() << "the program did not end";
+  if (*pty.status() != 0)
+    return testing::AssertionFailure() << "the program " << describe_status(*pty.status());
+  // The last bytes may still be on their way through the pty.
+  const bool shown = pty.wait_until([&] {
+    return screen_differences(pty.screen(), model.end, truecolor, earlier_output).empty() &&
+           pty.screen().cursor() == model.end.cursor && pty.screen().cursor_visible();
+  });
+  if (!shown) {
+    const auto at = pty.screen().cursor();
+    return testing::AssertionFailure()
+           << "the last screen differs from the model's:\n"
+           << screen_differences(pty.screen(), model.end, truecolor, earlier_output) << "cursor at "
+           << at.row << "," << at.col << (pty.screen().cursor_visible() ? "" : " hidden")
+           << ", the model's at " << model.end.cursor.row << "," << model.end.cursor.col;
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult play(PtyRun& pty, const Scenario& scenario, const ModelRun& model,
+                              bool truecolor, const std::string& earlier_output) {
+  for (std::size_t i = 0; i < model.waits.size() && i < scenario.typed.size(); ++i) {
+    if (!await_screen(pty, model.waits[i], truecolor, earlier_output)) {
+      return testing::AssertionFailure()
+             << "wait " << i + 1 << " of \"" << scenario.name << "\": the screen differs"
+             << (pty.exited() ? " (the program " + describe_status(*pty.status()) + ")" : "")
+             << ":\n"
+             << screen_differences(pty.screen(), model.waits[i], truecolor, earlier_output);
+    }
+    pty.type(scenario.typed[i]);
+  }
+  return await_end(pty, model, truecolor, earlier_output);
+}
+
+}  // namespace ivra::test
