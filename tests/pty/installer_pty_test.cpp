@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "pty/pty_run.hpp"
 #include "pty/scenario.hpp"
@@ -67,6 +71,43 @@ TEST_P(EndToEnd, ShowsTheModelsScreensAndLeavesTheModeAsFound) {
   const termios before = pty.mode_at_start();
   EXPECT_TRUE(play(pty, kFullRun, expected, truecolor(), kEarlier));
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
+}
+
+// The interpreter gets /C and the hook command as one argument, and the
+// cursor it leaves on row 25 makes the text window scroll before the art is
+// drawn again; what it wrote on row 25 stays.
+TEST_P(EndToEnd, TheInterpreterGetsTheHookCommandAndLeavesTheCursorOnRow25) {
+  char folder[] = "/tmp/ivra-pty-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string interpreter = dir + "/interpreter";
+  {
+    std::ofstream script(interpreter);
+    script << "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > \"$IVRA_ARGS_OUT\"\n"
+              "printf '\\033[25;1Hchild'\n";
+  }
+  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+
+  Scenario scenario = kFullRun;
+  scenario.interpreter = interpreter;
+  scenario.child_cursor = platform::Position{25, 6};
+  const ModelRun expected = model(scenario);
+  ASSERT_EQ(expected.launches, 1);
+  PtyOptions o = options(scenario, truecolor());
+  o.environment.push_back({"IVRA_ARGS_OUT", dir + "/args"});
+  PtyRun pty(o);
+  EXPECT_TRUE(play(pty, scenario, expected, truecolor(), kEarlier));
+  EXPECT_EQ(pty.screen().cell(25, 1).ch, U'c');  // the child's text stays on row 25
+
+  std::ifstream args(dir + "/args");
+  std::stringstream got;
+  got << args.rdbuf();
+  EXPECT_EQ(got.str(),
+            "/C\n"
+            R"(C:\PCB\BIN\mkpcbtxt C:\PCB\TEXT\pcbtext /i:418 "!C:\PCB\PPE\ivra.ppe">nul)"
+            "\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_P(EndToEnd, ComesBackFromAStopInRawModeAndRepaints) {

@@ -55,6 +55,7 @@ ModelRun run_model(const Scenario& scenario, platform::Position start) {
   platform::headless::HeadlessPlatform headless;
   headless.display = platform::headless::HeadlessDisplay(start);
   headless.launcher = platform::headless::RecordingLauncher({"COMSPEC=" + scenario.interpreter});
+  headless.display.set_child_cursor(scenario.child_cursor);
   ModelRun run;
   std::size_t next = 0;
   std::function<void(platform::headless::ScriptedKeyboard&)> at_wait =

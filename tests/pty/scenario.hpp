@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,8 @@ struct Scenario {
   std::vector<std::string> typed;
   // The interpreter the run's command goes to (COMSPEC).
   std::string interpreter = "/bin/true";
+  // Where the interpreter leaves the terminal's cursor, when it moves it.
+  std::optional<platform::Position> child_cursor = std::nullopt;
 };
 
 struct Snapshot {

@@ -20,9 +20,14 @@ void HeadlessDisplay::present(const Frame& frame) {
   }
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c)
-      if (frame.grid[r][c].known) grid_[r][c] = frame.grid[r][c];
+      if (frame.grid[r][c].known) {
+        grid_[r][c] = frame.grid[r][c];
+      } else {
+        grid_[r][c].known = false;  // shown, but not the program's any more
+      }
   cursor_ = Position{frame.cursor_row, std::min(frame.cursor_col, kCols)};
-  if (mark_history_.empty() || mark_history_.back() != frame.mark) mark_history_.push_back(frame.mark);
+  if (mark_history_.empty() || mark_history_.back() != frame.mark)
+    mark_history_.push_back(frame.mark);
   mark_ = frame.mark;
   const bool moved = mark_ != CursorMark::hidden && cursor_ != cursor_before;
   if (frame.scrolls > 0 || frame.bells > 0 || mark_ != mark_before || moved || grid_ != before)
