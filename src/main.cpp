@@ -22,9 +22,10 @@ namespace {
 using namespace ivra::platform;
 
 // No terminal at all (a job under CI, a daemon): the screen is kept in
-// memory, and since standard input cannot be a terminal either, the keys
-// come from it.
+// memory, the keys come from standard input and the text goes to standard
+// output, even should one of them be a terminal we do not control.
 int run_without_terminal(posix::PosixStreams& streams) {
+  streams.no_console();
   headless::HeadlessDisplay display;
   headless::ScriptedKeyboard keyboard;
   headless::FreeBusyCost busy;

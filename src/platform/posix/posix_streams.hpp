@@ -11,6 +11,13 @@ class PosixStreams final : public Streams {
   PosixStreams() : PosixStreams(0, 1) {}
   PosixStreams(int input_fd, int output_fd);
 
+  // Without a controlling terminal there is no console for either stream to
+  // be, whatever isatty() says of them.
+  void no_console() {
+    input_redirected_ = true;
+    output_redirected_ = true;
+  }
+
   bool input_redirected() const override { return input_redirected_; }
   bool output_redirected() const override { return output_redirected_; }
   std::optional<std::uint8_t> read_input_byte() override;
