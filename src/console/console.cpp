@@ -218,7 +218,7 @@ void Console::wait_key_no_echo() {
   (void)platform_.keyboard.next_key();
 }
 
-void Console::run_command(const CpString& command) {
+bool Console::run_command(const CpString& command) {
   if (command.size() > kMaxCommand) throw Failure(failure::illegal_function_call);
 
   std::string interpreter(kDefaultInterpreter);
@@ -242,12 +242,15 @@ void Console::run_command(const CpString& command) {
 
   switch (result) {
     case platform::LaunchResult::started:
-      return;
+      return true;
+    case platform::LaunchResult::failed:
+      return false;
     case platform::LaunchResult::refused:
       throw Failure(failure::illegal_function_call);
     case platform::LaunchResult::no_resources:
       throw Failure(failure::out_of_memory);
   }
+  return false;
 }
 
 }  // namespace ivra::console

@@ -43,8 +43,10 @@ class Console {
   // Line input into `target`, which changes only when a line is accepted.
   void read_field(const CpString& prompt, InputOptions options, CpString& target);
 
-  // Runs `command` through the command interpreter and waits for it.
-  void run_command(const CpString& command);
+  // Runs `command` through the command interpreter and waits for it. True
+  // when the interpreter reported success (an interpreter that passes on its
+  // command's exit status tells whether the command did its work).
+  bool run_command(const CpString& command);
 
   // The operating system's plain console output: to the screen at the cursor
   // without the text attribute, or to standard output when that is

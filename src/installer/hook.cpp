@@ -28,7 +28,9 @@ CpString command_text(const InstallerState& s) {
 
 }  // namespace
 
-CpString hook_command(const InstallerState& state) { return command_text(state) + ">nul"; }
+CpString hook_command(const InstallerState& state) {
+  return command_text(state) + ">nul";
+}
 
 CpString echo_line(const InstallerState& state) {
   return CpString(kEchoPrefix) + command_text(state);
@@ -44,9 +46,12 @@ void run_hook(console::Console& console, InstallerState& state) {
   console.set_colour(15);
   console.move_cursor(3);
   console.put_line(echo_line(state));
-  console.run_command(hook_command(state));
+  const bool hooked = console.run_command(hook_command(state));
   state.redraw_flag = 1.0f;
   title_step(console, state);
+  // The interpreter said the utility failed: the text file was not changed,
+  // and saying the install finished would be a lie.
+  if (!hooked) abort_screen(console);
   success_screen(console);
 }
 

@@ -8,9 +8,10 @@
 namespace ivra::platform {
 
 enum class LaunchResult {
-  started,        // the child ran and has ended; its exit status is not kept
-  refused,        // not found, not executable, not a program, access denied
-  no_resources,   // no memory or no process slot
+  started,       // the child ran and ended reporting success (exit status 0)
+  failed,        // the child ran and ended reporting failure (another status, a signal)
+  refused,       // not found, not executable, not a program, access denied
+  no_resources,  // no memory or no process slot
 };
 
 class Launcher {

@@ -120,10 +120,12 @@ TEST(Console, FunctionKeyRowAndClearScreen) {
   c.clear_screen();
   c.move_cursor(4, 53);
   c.set_function_key_row(true);
-  EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25), std::string(function_key_labels()).substr(0, 74));
+  EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25),
+            std::string(function_key_labels()).substr(0, 74));
   EXPECT_EQ(c.screen().cursor_row(), 4);
   c.clear_screen();
-  EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25), std::string(function_key_labels()).substr(0, 74));
+  EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25),
+            std::string(function_key_labels()).substr(0, 74));
   c.set_function_key_row(false);
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25), "");
   c.clear_screen();
@@ -158,16 +160,19 @@ TEST(Console, RunCommandLimitAndArguments) {
   Rig rig;
   auto& c = rig();
   const std::string longest(124, 'c');
-  c.run_command(longest);
+  EXPECT_TRUE(c.run_command(longest));
   EXPECT_EQ(rig.hp.launcher.calls().back().args[1], longest);
 
   c.clear_screen();
   const int presents = rig.hp.display.presents();
   EXPECT_EQ(failure_of([&] { c.run_command(std::string(125, 'c')); }), 5);
-  EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);     // nothing ran
-  EXPECT_EQ(rig.hp.display.presents(), presents);    // nothing happened on screen
+  EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);   // nothing ran
+  EXPECT_EQ(rig.hp.display.presents(), presents);  // nothing happened on screen
 
-  c.run_command("");  // an empty command: the interpreter with no arguments
+  rig.hp.launcher.set_result(LaunchResult::failed);
+  EXPECT_FALSE(c.run_command("fails"));  // it ran, and said it failed
+  rig.hp.launcher.set_result(LaunchResult::started);
+  EXPECT_TRUE(c.run_command(""));  // an empty command: the interpreter with no arguments
   EXPECT_TRUE(rig.hp.launcher.calls().back().args.empty());
 
   // The text goes over unchanged, its redirection and quotes included.
@@ -198,7 +203,8 @@ TEST(Console, RunCommandHandsTheCursorOverAndTakesItBack) {
 }
 
 TEST(Console, RunCommandFailuresComeAfterTheTakeBack) {
-  for (auto [result, number] : {std::pair{LaunchResult::refused, 5}, {LaunchResult::no_resources, 7}}) {
+  for (auto [result, number] :
+       {std::pair{LaunchResult::refused, 5}, {LaunchResult::no_resources, 7}}) {
     Rig rig;
     auto& c = rig();
     c.clear_screen();

@@ -15,7 +15,9 @@ using test::keys;
 const std::string kAnswers = R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\PPE<Enter>)";
 const std::string kHook = R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe">nul)";
 
-std::string box_row(std::string_view text) { return std::string(46, ' ') + std::string(text); }
+std::string box_row(std::string_view text) {
+  return std::string(46, ' ') + std::string(text);
+}
 
 TEST(Driver, AWholeRunLaunchesTheHookAndEndsOnTheSuccessBox) {
   InstallerRig rig;
@@ -80,6 +82,18 @@ TEST(Driver, AnInterpreterThatCannotStartEndsOnTheAbortBox) {
   }
 }
 
+TEST(Driver, AUtilityThatFailedEndsOnTheAbortBoxAfterTheRedraw) {
+  InstallerRig rig;
+  rig.hp.launcher.set_result(platform::LaunchResult::failed);
+  rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+  // The art was drawn again first, as after a success.
+  EXPECT_EQ(rig.row(15).substr(0, 9), "     \xDF\xDF\xDF\xDF");
+  EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
+}
+
 TEST(Driver, AFailureDuringTheRedrawStillEndsOnTheAbortBox) {
   InstallerRig rig;
   // Fail on the first present after the child ran: the redraw is under way.
@@ -98,8 +112,9 @@ TEST(Driver, AFailureDuringTheRedrawStillEndsOnTheAbortBox) {
 
 TEST(Driver, AFailureBeforeTheRouteIsArmedIsReported) {
   InstallerRig rig;
-  FailingDisplay display(rig.hp.display,
-                         [](int n) -> std::optional<int> { return n == 1 ? std::optional(14) : std::nullopt; });
+  FailingDisplay display(rig.hp.display, [](int n) -> std::optional<int> {
+    return n == 1 ? std::optional(14) : std::nullopt;
+  });
   rig.hp.keyboard.push(keys("k"));
   EXPECT_EQ(rig.run_with(display), 0);
   // 82 characters: the report runs on to row 3.
@@ -150,8 +165,11 @@ TEST(Driver, BreakInAFieldEndsWithoutTheAbortBox) {
 
 TEST(Driver, RedirectedInputRunsTheWholeJob) {
   InstallerRig rig;
-  rig.hp.streams =
-      platform::headless::MemoryStreams(true, false, "x" "C:\\PCB\r\n" "C:\\PCB\\GEN\r\n" "C:\\PPE\r\n");
+  rig.hp.streams = platform::headless::MemoryStreams(true, false,
+                                                     "x"
+                                                     "C:\\PCB\r\n"
+                                                     "C:\\PCB\\GEN\r\n"
+                                                     "C:\\PPE\r\n");
   EXPECT_EQ(rig.run(), 0);
   ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
   EXPECT_EQ(rig.hp.launcher.calls()[0].args[1], kHook);

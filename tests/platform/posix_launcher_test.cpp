@@ -88,6 +88,21 @@ TEST_F(Launching, EnvironmentIsTheProcessEnvironmentInOrder) {
   unsetenv("IVRA_LAUNCH_TEST");
 }
 
+TEST_F(Launching, AChildThatEndsBadlyHasFailed) {
+  const struct {
+    const char* script;
+    LaunchResult result;
+  } cases[] = {
+      {"#!/bin/sh\nexit 0\n", LaunchResult::started},
+      {"#!/bin/sh\nexit 1\n", LaunchResult::failed},
+      {"#!/bin/sh\nexit 255\n", LaunchResult::failed},
+      {"#!/bin/sh\nkill -KILL $$\n", LaunchResult::failed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(launcher_.run(file("ends", c.script, 0755), {}), c.result) << c.script;
+  }
+}
+
 TEST_F(Launching, CtrlCIsTheChildsWhileItRuns) {
   // The child interrupts its parent and records its own disposition: the
   // parent must survive (it ignores SIGINT meanwhile), the child must have

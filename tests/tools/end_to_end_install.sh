@@ -45,3 +45,16 @@ cmp -s <(head -c $((418 * 80)) "$board/PCB/GEN/PCBTEXT") \
 cmp -s <(tail -c +$((419 * 80 + 1)) "$board/PCB/GEN/PCBTEXT") \
   <(tail -c +$((419 * 80 + 1)) "$board/PCB/GEN/PCBTEXT.BAK") || fail "records after 418 changed"
 echo "record 418: $entry"
+
+# A text file that is not where the answer says: the utility refuses, the
+# interpreter passes its status on, and the installer must not claim success.
+printf 'x%s\r\n%s\r\n%s\r\n' 'C:\PCB' 'C:\NOWHERE' 'C:\PPE' >"$work/wrong"
+status=0
+(cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
+  setsid --wait "$installer" <"$work/wrong" >"$work/screen" 2>"$work/errors") || status=$?
+[ "$status" -eq 0 ] || fail "the installer did not end with status 0 after a refusal"
+LC_ALL=C grep -a -q -F -e "$(printf '\x88RR\x93R PR\x88S\x88NT\x88D \x83B\x93RT')" "$work/screen" ||
+  fail "the abort box was not shown after the utility refused"
+LC_ALL=C grep -a -q -F -e "$(printf 'F\x8cN\x8cSH\x88D L\x96CK!')" "$work/screen" &&
+  fail "the success box was shown although the utility refused"
+echo "a refused update ends on the abort box"

@@ -109,13 +109,16 @@ LaunchResult PosixLauncher::run(const std::string& program, const std::vector<st
   // Directly, by path: no shell in between and no search of PATH.
   const int error =
       ::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+  int status = 0;
   if (error == 0) {
-    int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }
   if (session_ != nullptr) session_->take_back();
-  return launch_result_of(error);
+  const LaunchResult result = launch_result_of(error);
+  if (result == LaunchResult::started && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+    return LaunchResult::failed;
+  return result;
 }
 
 }  // namespace ivra::platform::posix
