@@ -15,7 +15,7 @@ class CpString {
   CpString() = default;
   // From bytes already in code page 437. Longer than the limit: failure 5.
   CpString(std::string_view bytes);  // NOLINT(google-explicit-constructor)
-  CpString(const char* bytes) : CpString(std::string_view(bytes)) {}  // NOLINT
+  CpString(const char* bytes) : CpString(std::string_view(bytes)) {}         // NOLINT
   CpString(const std::string& bytes) : CpString(std::string_view(bytes)) {}  // NOLINT
 
   std::string_view bytes() const { return bytes_; }

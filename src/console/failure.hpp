@@ -3,8 +3,8 @@
 // abort screen, larger numbers are internal and only ever reported.
 
 #include <exception>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace ivra::console {
 
@@ -21,7 +21,9 @@ inline constexpr int dos_arena_error = 258;
 inline constexpr int far_heap_corrupt = 259;
 }  // namespace failure
 
-constexpr bool is_routable(int number) { return number >= 1 && number <= 255; }
+constexpr bool is_routable(int number) {
+  return number >= 1 && number <= 255;
+}
 
 // The message of a failure number; "Unprintable error" for one without.
 std::string_view failure_message(int number);

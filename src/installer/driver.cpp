@@ -25,8 +25,7 @@ void wait_any_key(Console& console) {
 }
 
 // The driver's sequence. `step` tells the failure report where it was.
-[[noreturn]] void run_steps(Console& console, InstallerState& state, ErrorRoute& route,
-                            int& step) {
+[[noreturn]] void run_steps(Console& console, InstallerState& state, ErrorRoute& route, int& step) {
   step = 1;
   console.clear_screen();
   step = 2;
@@ -53,7 +52,9 @@ void wait_any_key(Console& console) {
   failure_report(console, number, step);
 }
 
-int number_of(const std::bad_alloc&) { return console::failure::out_of_memory; }
+int number_of(const std::bad_alloc&) {
+  return console::failure::out_of_memory;
+}
 
 void report_last(Console& console, int number, int step) {
   try {

@@ -24,12 +24,12 @@ TEST(Keys, Classification) {
       {{0xE0, 0x48}, false, KeyEvent::character(0xE0)},
       {{0xF0, 0x3B}, true, KeyEvent::extended(0x3B)},
       {{0xF0, 0x3B}, false, KeyEvent::character(0xF0)},
-      {{0, 0x85}, true, KeyEvent::extended(0x85)},     // F11
-      {{0, 0x0E}, true, std::nullopt},                 // Alt+Backspace
-      {{0, 0x1C}, true, std::nullopt},                 // Alt+Enter
-      {{0, 0x8D}, true, std::nullopt},                 // Ctrl+Up
+      {{0, 0x85}, true, KeyEvent::extended(0x85)},  // F11
+      {{0, 0x0E}, true, std::nullopt},              // Alt+Backspace
+      {{0, 0x1C}, true, std::nullopt},              // Alt+Enter
+      {{0, 0x8D}, true, std::nullopt},              // Ctrl+Up
       {{0xE0, 0x00}, true, std::nullopt},
-      {{0, 0x03}, false, KeyEvent::extended(0x03)},    // Ctrl+2
+      {{0, 0x03}, false, KeyEvent::extended(0x03)},  // Ctrl+2
   };
   for (const auto& c : cases) {
     EXPECT_EQ(classify(c.key, c.enhanced), c.expected)
@@ -42,8 +42,8 @@ TEST(Keys, RecognisedScanCodesAreExactlyTheTable) {
   for (int s = 0; s < 256; ++s) recognised += is_recognised_scan(static_cast<std::uint8_t>(s));
   // 03, 0F, 26 Alt+letters, F1-F10, 47-49, 4B, 4D, 4F-8C.
   EXPECT_EQ(recognised, 1 + 1 + 26 + 10 + 3 + 2 + (0x8C - 0x4F + 1));
-  for (int s : {0x01, 0x0E, 0x1A, 0x1B, 0x1C, 0x27, 0x2B, 0x33, 0x45, 0x46, 0x4A, 0x4C, 0x4E, 0x8D,
-                0xA0})
+  for (int s :
+       {0x01, 0x0E, 0x1A, 0x1B, 0x1C, 0x27, 0x2B, 0x33, 0x45, 0x46, 0x4A, 0x4C, 0x4E, 0x8D, 0xA0})
     EXPECT_FALSE(is_recognised_scan(static_cast<std::uint8_t>(s))) << s;
 }
 

@@ -49,11 +49,11 @@ struct ColourCase {
 
 TEST(ScreenModel, ColourRule) {
   const ColourCase cases[] = {
-      {20, 9, 0, 0x94},                  // blinking red on blue
-      {14, std::nullopt, 0, 0x5E},       // the background stays
+      {20, 9, 0, 0x94},             // blinking red on blue
+      {14, std::nullopt, 0, 0x5E},  // the background stays
       {31, 15, 0, 0xFF},
       {0, 0, 0, 0x00},
-      {32, std::nullopt, 5, 0x5D},       // nothing changes on a failure
+      {32, std::nullopt, 5, 0x5D},  // nothing changes on a failure
       {7, 16, 5, 0x5D},
       {-1, std::nullopt, 5, 0x5D},
       {7, -1, 5, 0x5D},
@@ -187,12 +187,12 @@ struct ControlCase {
 
 TEST(ScreenModel, ControlBytes) {
   const ControlCase cases[] = {
-      {9, 5, 1, 5, 9},     {9, 5, 8, 5, 9},     {9, 5, 9, 5, 17},  {9, 5, 74, 5, 81},
-      {10, 5, 30, 6, 1},   {13, 5, 30, 6, 1},   {11, 5, 30, 1, 1}, {28, 5, 30, 5, 31},
-      {28, 5, 80, 6, 1},   {28, 24, 80, 24, 80}, {28, 25, 80, 25, 80},
-      {29, 5, 30, 5, 29},  {29, 5, 1, 4, 80},   {29, 1, 1, 1, 1},  {29, 25, 1, 25, 1},
-      {30, 5, 30, 4, 30},  {30, 1, 30, 1, 30},  {30, 25, 30, 25, 30},
-      {31, 5, 30, 6, 30},  {31, 24, 30, 24, 30}, {31, 25, 30, 25, 30},
+      {9, 5, 1, 5, 9},      {9, 5, 8, 5, 9},      {9, 5, 9, 5, 17},     {9, 5, 74, 5, 81},
+      {10, 5, 30, 6, 1},    {13, 5, 30, 6, 1},    {11, 5, 30, 1, 1},    {28, 5, 30, 5, 31},
+      {28, 5, 80, 6, 1},    {28, 24, 80, 24, 80}, {28, 25, 80, 25, 80}, {29, 5, 30, 5, 29},
+      {29, 5, 1, 4, 80},    {29, 1, 1, 1, 1},     {29, 25, 1, 25, 1},   {30, 5, 30, 4, 30},
+      {30, 1, 30, 1, 30},   {30, 25, 30, 25, 30}, {31, 5, 30, 6, 30},   {31, 24, 30, 24, 30},
+      {31, 25, 30, 25, 30},
   };
   for (const auto& c : cases) {
     ScreenModel s;
@@ -222,7 +222,8 @@ TEST(ScreenModel, BellAndClearBytesWriteNoCell) {
 TEST(ScreenModel, EveryOtherByteIsItsPicture) {
   ScreenModel s;
   s.clear_screen();
-  const std::string bytes = {'\x00', '\x01', '\x06', '\x08', '\x0E', '\x1B', '\x7F', '\x80', '\xFF'};
+  const std::string bytes = {'\x00', '\x01', '\x06', '\x08', '\x0E',
+                             '\x1B', '\x7F', '\x80', '\xFF'};
   s.put_text(bytes);
   EXPECT_EQ(row_text(s.grid(), 1).substr(0, bytes.size()), bytes);
   EXPECT_EQ(s.cursor_col(), 1 + static_cast<int>(bytes.size()));

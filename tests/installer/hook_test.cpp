@@ -43,7 +43,9 @@ TEST(Hook, CommandAndEchoLine) {
   const auto empty = state_of("\\", "\\", "\\");
   EXPECT_EQ(hook_command(empty).str(), R"(\mkpcbtxt \pcbtext /i:418 "!\ivra.ppe">nul)");
   EXPECT_EQ(hook_command(empty).size(), 42u);
-  EXPECT_EQ(echo_line(empty).str(), " \xFE Runing " R"(\mkpcbtxt \pcbtext /i:418 "!\ivra.ppe")");
+  EXPECT_EQ(echo_line(empty).str(),
+            " \xFE Runing "
+            R"(\mkpcbtxt \pcbtext /i:418 "!\ivra.ppe")");
   EXPECT_EQ(echo_line(empty).size(), 48u);
   EXPECT_EQ(bar_line().size(), 75u);
   EXPECT_EQ(bar_line().str().substr(28, 13), "[F\x83T\x83L W\x93RK?]");

@@ -70,9 +70,13 @@ const Utf8Table& utf8_table() {
 
 }  // namespace
 
-char32_t cp437_picture(std::uint8_t byte) { return kPictures[byte]; }
+char32_t cp437_picture(std::uint8_t byte) {
+  return kPictures[byte];
+}
 
-std::string_view cp437_utf8(std::uint8_t byte) { return utf8_table().text[byte]; }
+std::string_view cp437_utf8(std::uint8_t byte) {
+  return utf8_table().text[byte];
+}
 
 std::optional<std::uint8_t> cp437_from_unicode(char32_t cp) {
   // Typed text: ASCII stays itself (the pictures of 1-31 are only pictures).
