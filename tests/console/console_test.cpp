@@ -6,6 +6,7 @@
 
 #include "console/failure.hpp"
 #include "platform/headless/headless.hpp"
+#include "support/failure_of.hpp"
 #include "support/screen_text.hpp"
 
 namespace ivra::console {
@@ -27,14 +28,7 @@ struct Rig {
   }
 };
 
-int failure_of(auto&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test::failure_of;
 
 TEST(Console, EveryOperationIsOnTheDisplayWhenItReturns) {
   Rig rig;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/failure.hpp"
+#include "support/failure_of.hpp"
 #include "support/screen_text.hpp"
 
 namespace ivra::console {
@@ -14,14 +15,7 @@ namespace {
 using test::row_text;
 using test::row_trimmed;
 
-int failure_of(auto&& f) {
-  try {
-    f();
-  } catch (const Failure& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test::failure_of;
 
 TEST(ScreenModel, StartsWhereTheDisplayCursorStands) {
   ScreenModel at_row_10({10, 33});
