@@ -89,7 +89,7 @@ DriveMap DriveMap::from_variables(const Lookup& lookup, std::string working_fold
   if (auto value = lookup("IVRA_CURRENT_DRIVE")) {
     std::string_view drive = *value;
     if (drive.size() == 2 && drive[1] == ':') drive.remove_suffix(1);
-    if (drive.size() != 1 || !is_letter(drive[0])) throw ToolError("Invalid drive specification");
+    if (drive.size() != 1 || !is_letter(drive[0])) throw ToolError("Invalid drive");
     current = upper(drive[0]);
   }
   return DriveMap(std::move(roots), current, std::move(working_folder));
@@ -119,7 +119,7 @@ std::string DriveMap::resolve(std::string_view dos_path) const {
     dos_path.remove_prefix(2);
   }
   const std::string& mapped = roots_[static_cast<std::size_t>(drive - 'A')];
-  if (mapped.empty() && drive != current_) throw ToolError("Invalid drive specification");
+  if (mapped.empty() && drive != current_) throw ToolError("Invalid drive");
   std::string root = mapped.empty() ? std::string("/") : without_trailing_slashes(mapped);
 
   std::vector<std::string> names;

@@ -30,7 +30,7 @@ class DriveMap {
   // are found case-insensitively, component by component, and components
   // that do not exist are kept as written; ".." stops at the drive's root.
   // "NUL" (any case, with or without a colon) is the null device. Throws
-  // ToolError "Invalid drive specification" for a drive with no mapping.
+  // ToolError "Invalid drive" for a drive with no mapping.
   std::string resolve(std::string_view dos_path) const;
 
  private:

@@ -102,7 +102,7 @@ TEST_F(DosPathTest, DriveWithoutMappingIsInvalid) {
           try {
             drives({}).resolve(dos);
           } catch (const ToolError& error) {
-            EXPECT_STREQ(error.what(), "Invalid drive specification");
+            EXPECT_STREQ(error.what(), "Invalid drive");
             throw;
           }
         },

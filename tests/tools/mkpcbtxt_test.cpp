@@ -127,7 +127,7 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
       {{file, "/I:-5", "x"}, "is not a record number"},
       {{file, "/I:4x", "x"}, "is not a record number"},
       {{file, "/I:418", std::string(80, 'x')}, "a record holds at most 79"},
-      {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive specification"},
+      {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive"},
       {{file, "/I:418", "Press", "Enter"}, "too many arguments"},
       {{file, "/I:418"}, "Usage: mkpcbtxt FILE /I:N"},
       {{file}, "Usage: mkpcbtxt FILE /I:N"},
