@@ -36,13 +36,12 @@ std::optional<std::string> LineEditor::run() {
   while (!state_.done) {
     if (!state_.batch.empty() && !console_.key_waiting()) put_batch();
     // The wait shows every change before it waits, together with the mark.
-    unshown_ = false;
     const auto key =
         console_.wait_key(state_.insert_mode ? CursorMark::insert : CursorMark::normal);
     if (!key) return std::nullopt;
     act(*key);
   }
-  show_changes();
+  console_.present();
   return state_.text;
 }
 
@@ -61,9 +60,6 @@ void LineEditor::act(KeyEvent key) {
 }
 
 void LineEditor::act_extended(std::uint8_t scan_code) {
-  // Only the recognised keys ever come; anything else is as if no key had
-  // been pressed.
-  if (!is_recognised_scan(scan_code)) return;
   put_batch();
   switch (scan_code) {
     case scan::left:
@@ -274,7 +270,7 @@ void LineEditor::break_line() {
   state_.insert_mode = false;
   end();
   console_.discard_keys();
-  show_changes();
+  console_.present();
   console_.direct_output("*Break*");
   throw Stop(StopReason::break_key);
 }
@@ -303,13 +299,11 @@ void LineEditor::redraw(std::size_t screen_at, std::size_t first_changed, std::s
 void LineEditor::write(std::uint8_t byte) {
   if (!echo_) return;
   console_.model().put_printable(byte);
-  unshown_ = true;
 }
 
 void LineEditor::step_back(std::size_t cells) {
   if (!echo_ || cells == 0) return;
   for (std::size_t i = 0; i < cells; ++i) console_.model().step_back();
-  unshown_ = true;
 }
 
 // The cursor never rests in the pending wrap after column 80: writing the
@@ -320,12 +314,6 @@ void LineEditor::wrap_fix() {
   const bool at_end = state_.cursor >= state_.text.size();
   write(at_end ? std::uint8_t{' '} : static_cast<std::uint8_t>(state_.text[state_.cursor]));
   step_back(1);
-}
-
-void LineEditor::show_changes() {
-  if (!unshown_) return;
-  console_.present();
-  unshown_ = false;
 }
 
 }  // namespace ivra::console

@@ -89,11 +89,9 @@ class LineEditor {
   void write(std::uint8_t byte);
   void step_back(std::size_t cells);
   void wrap_fix();
-  void show_changes();
 
   Console& console_;
   const bool echo_;
-  bool unshown_ = false;  // the model holds changes the display does not show yet
   LineState state_;
 };
 

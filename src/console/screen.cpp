@@ -8,8 +8,9 @@
 namespace ivra::console {
 
 ScreenModel::ScreenModel(platform::Position start) {
-  cursor_row_ = std::clamp(start.row, 1, kRows);
-  cursor_col_ = std::clamp(start.col, 1, kCols);
+  const platform::Position p = platform::clipped(start);
+  cursor_row_ = p.row;
+  cursor_col_ = p.col;
   if (cursor_row_ == kRows) {
     cursor_row_ = kWindowRows;
     scroll_window();
@@ -159,8 +160,9 @@ void ScreenModel::step_back() {
 }
 
 void ScreenModel::take_cursor(platform::Position where) {
-  cursor_row_ = std::clamp(where.row, 1, kRows);
-  cursor_col_ = std::clamp(where.col, 1, kCols);
+  const platform::Position p = platform::clipped(where);
+  cursor_row_ = p.row;
+  cursor_col_ = p.col;
   if (cursor_row_ == kRows) line_advance();
 }
 

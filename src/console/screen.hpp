@@ -17,8 +17,7 @@ using platform::Cell;
 using platform::Grid;
 using platform::kCols;
 using platform::kRows;
-
-inline constexpr int kWindowRows = 24;  // the text window; row 25 never scrolls
+using platform::kWindowRows;
 
 class ScreenModel {
  public:

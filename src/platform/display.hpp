@@ -10,6 +10,7 @@ namespace ivra::platform {
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
+inline constexpr int kWindowRows = 24;  // the text window; row 25 never scrolls
 
 struct Cell {
   std::uint8_t glyph = ' ';
@@ -32,6 +33,16 @@ struct Position {
   int col = 1;  // 1..80
   friend bool operator==(const Position&, const Position&) = default;
 };
+
+// A position a terminal reported, brought onto the screen.
+constexpr Position clipped(Position p) {
+  return {p.row < 1       ? 1
+          : p.row > kRows ? kRows
+                          : p.row,
+          p.col < 1       ? 1
+          : p.col > kCols ? kCols
+                          : p.col};
+}
 
 struct Frame {
   const Grid& grid;

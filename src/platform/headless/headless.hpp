@@ -76,6 +76,9 @@ class ScriptedKeyboard final : public Keyboard {
   bool enhanced() const override { return enhanced_; }
 
  private:
+  // Runs the on_empty hook once the script has run dry.
+  void refill();
+
   bool enhanced_;
   std::deque<Keystroke> keys_;
   std::function<void(ScriptedKeyboard&)> on_empty_;

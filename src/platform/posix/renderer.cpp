@@ -11,8 +11,6 @@ namespace ivra::platform::posix {
 
 namespace {
 
-constexpr int kWindowRows = 24;  // the scroll region; row 25 stays put
-
 bool starts_with(const char* text, const char* prefix) {
   return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
@@ -23,10 +21,6 @@ bool equals(const char* text, const char* other) {
 
 bool same_picture(const Cell& a, const Cell& b) {
   return a.glyph == b.glyph && a.attr == b.attr;
-}
-
-Position clip(Position p) {
-  return {std::clamp(p.row, 1, kRows), std::clamp(p.col, 1, kCols)};
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ TerminalKind TerminalKind::from_environment(const char* term, const char* colort
 }
 
 Renderer::Renderer(TerminalKind kind, Position start_cursor)
-    : kind_(kind), cursor_(clip(start_cursor)) {}
+    : kind_(kind), cursor_(clipped(start_cursor)) {}
 
 std::string Renderer::enter() {
   // Setting the region homes the cursor; the tracked position is put back so
@@ -56,12 +50,8 @@ std::string Renderer::enter() {
 }
 
 void Renderer::forget(Position cursor) {
-  for (auto& row : valid_) row.fill(false);
-  cursor_ = clip(cursor);
-  sgr_attr_ = -1;
-  visible_ = -1;
-  shape_ = -1;
-  modes_set_ = false;
+  invalidate();
+  cursor_ = clipped(cursor);
 }
 
 void Renderer::invalidate() {
@@ -79,7 +69,7 @@ std::string Renderer::leave(Position cursor) const {
   std::string out = "\x1b[r\x1b[0m";
   out += kind_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
   out += "\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
-  const Position at = clip(cursor);
+  const Position at = clipped(cursor);
   append_cup(out, at.row, at.col);
   return out;
 }
@@ -136,7 +126,7 @@ void Renderer::scroll(std::string& out, const Grid& grid, int count) {
 
 void Renderer::show_mark(std::string& out, const Frame& frame) {
   // A pending wrap shows in column 80, as on the PC.
-  const Position at = clip({frame.cursor_row, frame.cursor_col});
+  const Position at = clipped({frame.cursor_row, frame.cursor_col});
   if (cursor_ != at) move_to(out, frame.grid, at, -1);
   const int shape = static_cast<int>(frame.mark);
   if (shape_ != shape) {

@@ -43,10 +43,6 @@ std::uint8_t erase_byte_of(const termios& found) {
   return found.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
 }
 
-Position clip(Position p) {
-  return {std::clamp(p.row, 1, kRows), std::clamp(p.col, 1, kCols)};
-}
-
 void pause_briefly() {
   timespec t{0, kIdlePollMs * 1'000'000L};
   ::nanosleep(&t, nullptr);
@@ -81,7 +77,7 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
   signals_.publish_reset(kInputModesOff);
   write(std::string(kInputModesOn));
-  start_cursor_ = clip(input_.query_cursor(options_.query_wait).value_or(Position{1, 1}));
+  start_cursor_ = clipped(input_.query_cursor(options_.query_wait).value_or(Position{1, 1}));
   renderer_.emplace(kind, start_cursor_);
   write(renderer_->enter());
   publish_reset();
@@ -104,7 +100,11 @@ void TerminalSession::write(const std::string& bytes) {
 }
 
 void TerminalSession::publish_reset() {
-  if (renderer_) signals_.publish_reset(renderer_->leave(cursor()));
+  if (!renderer_) return;
+  const Position at = cursor();
+  if (published_cursor_ == at) return;
+  signals_.publish_reset(renderer_->leave(at));
+  published_cursor_ = at;
 }
 
 void TerminalSession::check_size() {
@@ -165,7 +165,7 @@ void TerminalSession::present(const Frame& frame) {
 }
 
 void TerminalSession::forget() {
-  const Position at = clip(input_.query_cursor(options_.query_wait).value_or(cursor()));
+  const Position at = clipped(input_.query_cursor(options_.query_wait).value_or(cursor()));
   renderer_->forget(at);
   write(renderer_->enter());
   child_cursor_ = at;

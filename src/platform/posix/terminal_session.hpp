@@ -80,6 +80,9 @@ class TerminalSession {
   std::optional<Renderer> renderer_;
   Position start_cursor_{};
   std::optional<Position> child_cursor_;
+  // The cursor the signal handlers' reset string places; it changes only
+  // when the cursor does, not with every frame.
+  std::optional<Position> published_cursor_;
 
   // The last frame, for repainting after a resize or a stop.
   Grid last_grid_{};
