@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "pty/pty_run.hpp"
@@ -71,6 +72,41 @@ TEST_P(EndToEnd, ShowsTheModelsScreensAndLeavesTheModeAsFound) {
   const termios before = pty.mode_at_start();
   EXPECT_TRUE(play(pty, kFullRun, expected, truecolor(), kEarlier));
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
+}
+
+// However the bytes of a run are cut into reads (a loaded machine reads
+// them in small pieces, even inside a character), the test terminal shows
+// the same cells as when it gets them in one piece.
+TEST(TestTerminal, ShowsARecordedRunTheSameHoweverItIsCut) {
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyRun pty(options(kFullRun, false));
+  ASSERT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
+  const std::string& bytes = pty.transcript();
+  ASSERT_NE(bytes.find("\xE2\x96"), std::string::npos) << "the run has no multi-byte character";
+
+  VtermScreen whole;
+  whole.feed(bytes);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::size_t> piece(1, 7);
+    VtermScreen cut;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t n = std::min(piece(rng), bytes.size() - at);
+      cut.feed(std::string_view(bytes).substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(cut.cursor(), whole.cursor()) << "seed " << seed;
+    for (int row = 1; row <= platform::kRows; ++row)
+      for (int col = 1; col <= platform::kCols; ++col)
+        ASSERT_EQ(describe(cut.cell(row, col)), describe(whole.cell(row, col)))
+            << "seed " << seed << ", row " << row << " col " << col;
+  }
+  // The smallest case: text, then a character whose last bytes come later.
+  VtermScreen split;
+  split.feed("a\xE2");
+  split.feed("\x96\x84");
+  EXPECT_EQ(split.cell(1, 2).ch, U'\u2584');
+  EXPECT_EQ(split.cursor(), (platform::Position{1, 3}));
 }
 
 // The interpreter gets /C and the hook command as one argument, and the

@@ -103,7 +103,7 @@ PtyRun::PtyRun(PtyOptions options) : screen_(25, 80) {
   ::fcntl(master_, F_SETFL, O_NONBLOCK);
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  screen_.feed(options.earlier_output);
+  show(options.earlier_output);
 
   parent_ = ::fork();
   if (parent_ < 0) throw std::runtime_error("fork failed");
@@ -160,6 +160,11 @@ termios PtyRun::mode() const {
   return t;
 }
 
+void PtyRun::show(std::string_view bytes) {
+  transcript_.append(bytes);
+  screen_.feed(bytes);
+}
+
 void PtyRun::pump(int timeout_ms) {
   pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
   if (::poll(fds, 2, timeout_ms) <= 0) return;
@@ -167,7 +172,7 @@ void PtyRun::pump(int timeout_ms) {
   for (;;) {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
-    screen_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    show(std::string_view(buffer, static_cast<std::size_t>(n)));
     const std::string replies = screen_.take_replies();
     if (!replies.empty()) type(replies);
   }

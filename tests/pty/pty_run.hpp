@@ -50,6 +50,9 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   VtermScreen& screen() { return screen_; }
+  // Every byte the terminal has been given so far, in order: what came
+  // before the program and what it wrote.
+  const std::string& transcript() const { return transcript_; }
   pid_t pid() const { return pid_; }
 
   void type(std::string_view bytes);
@@ -59,7 +62,7 @@ class PtyRun {
   void resize(int rows, int cols);
   // Draws on the terminal behind the program's back (as a shell does while
   // the program is stopped).
-  void scribble(std::string_view bytes) { screen_.feed(bytes); }
+  void scribble(std::string_view bytes) { show(bytes); }
 
   // Lets the program run, drawing its output and answering its queries,
   // until `done()` holds or `patience` has passed. Whether it held.
@@ -75,8 +78,10 @@ class PtyRun {
 
  private:
   void pump(int timeout_ms);
+  void show(std::string_view bytes);
 
   VtermScreen screen_;
+  std::string transcript_;
   int master_ = -1;
   int slave_ = -1;
   int reports_ = -1;  // from the job-control parent

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <stdexcept>
@@ -87,6 +88,11 @@ struct VtermScreen::Impl {
   VTermScreen* screen = nullptr;
   VTermScreenCallbacks callbacks{};
   std::string replies;
+  // The start of a UTF-8 character whose last bytes have not come yet.
+  // libvterm 0.1.4 decodes a character split across two writes as two
+  // U+FFFD when other text came before it in the first write, one cell too
+  // many; a real terminal waits for the rest, and so does this one.
+  std::string pending_utf8;
   bool cursor_visible = true;
   bool cursor_blink = true;
   int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
@@ -134,8 +140,32 @@ VtermScreen::~VtermScreen() {
   vterm_free(impl_->vt);
 }
 
+namespace {
+
+// How many bytes at the end of `bytes` begin a UTF-8 character that is not
+// complete yet (0 when the last character is whole or not UTF-8 at all).
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+  const std::size_t look = std::min<std::size_t>(bytes.size(), 3);
+  for (std::size_t back = 1; back <= look; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = (byte & 0xE0) == 0xC0   ? 2
+                               : (byte & 0xF0) == 0xE0 ? 3
+                               : (byte & 0xF8) == 0xF0 ? 4
+                                                       : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void VtermScreen::feed(std::string_view bytes) {
-  vterm_input_write(impl_->vt, bytes.data(), bytes.size());
+  std::string joined = std::move(impl_->pending_utf8);
+  joined.append(bytes);
+  const std::size_t held = incomplete_utf8_tail(joined);
+  impl_->pending_utf8.assign(joined, joined.size() - held, held);
+  if (joined.size() > held) vterm_input_write(impl_->vt, joined.data(), joined.size() - held);
 }
 
 TermCell VtermScreen::cell(int row, int col) const {
