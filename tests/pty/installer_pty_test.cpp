@@ -150,7 +150,7 @@ TEST_P(EndToEnd, ComesBackFromAStopInRawModeAndRepaints) {
   const ModelRun expected = model(kFullRun);
   PtyRun pty(options(kFullRun, truecolor()));
   const termios before = pty.mode_at_start();
-  ASSERT_TRUE(await_screen(pty, expected.waits[0], truecolor(), kEarlier));
+  ASSERT_TRUE(await_wait(pty, expected.waits[0], truecolor(), kEarlier));
 
   pty.signal(SIGTSTP);
   ASSERT_TRUE(pty.wait_until([&] { return pty.stopped(); })) << "SIGTSTP did not stop it";
@@ -171,7 +171,7 @@ TEST_P(EndToEnd, ComesBackFromAStopInRawModeAndRepaints) {
 TEST_P(EndToEnd, WaitsOutATooSmallTerminalAndRepaintsWhenItGrows) {
   const ModelRun expected = model(kFullRun);
   PtyRun pty(options(kFullRun, truecolor()));
-  ASSERT_TRUE(await_screen(pty, expected.waits[0], truecolor(), kEarlier));
+  ASSERT_TRUE(await_wait(pty, expected.waits[0], truecolor(), kEarlier));
 
   pty.resize(20, 70);
   EXPECT_TRUE(await_text(pty, 1, 1, U"The installer needs 80x25; this terminal is 70x20."));
@@ -186,7 +186,7 @@ TEST(EndToEndBreak, SigintFromOutsideIsABreakNotAnEnd) {
   // and the run ends normally.
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
   PtyRun pty(options(kFullRun, false));
-  ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+  ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
   pty.signal(SIGINT);
   EXPECT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
 }
@@ -201,7 +201,7 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
   PtyRun pty(options(kFullRun, false));
   const termios before = pty.mode_at_start();
-  ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+  ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
   pty.signal(GetParam());
   ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
   EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
@@ -220,7 +220,7 @@ TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
   PtyOptions o = options(kFullRun, false);
   o.ignored_signals = {SIGHUP};
   PtyRun pty(o);
-  ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+  ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
   pty.signal(SIGHUP);
   EXPECT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace ivra::test {
@@ -194,6 +196,15 @@ void PtyRun::pump(int timeout_ms) {
         break;
     }
   }
+}
+
+bool PtyRun::waiting() const {
+  if (pid_ <= 0 || exited() || stopped_) return false;
+  // "running", or the number of the system call it is blocked in.
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  long number = -1;
+  if (!(in >> number)) return false;
+  return number != SYS_write && number != SYS_writev && number != SYS_pwrite64;
 }
 
 bool PtyRun::wait_until(const std::function<bool()>& done, milliseconds patience) {

@@ -68,6 +68,10 @@ class PtyRun {
   // until `done()` holds or `patience` has passed. Whether it held.
   bool wait_until(const std::function<bool()>& done, milliseconds patience = kPatience);
 
+  // Whether the program is blocked in a system call other than a write: it
+  // has drawn all it had to draw and waits (for a key, a signal or time).
+  // Read from the kernel, since a waiting program may show nothing new.
+  bool waiting() const;
   bool stopped() const { return stopped_; }
   bool exited() const { return status_.has_value(); }
   // The wait status (as from waitpid) once the program has ended.

@@ -118,6 +118,14 @@ bool await_screen(PtyRun& pty, const Snapshot& snapshot, bool truecolor,
   });
 }
 
+bool await_wait(PtyRun& pty, const Snapshot& snapshot, bool truecolor,
+                const std::string& earlier_output) {
+  return pty.wait_until([&] {
+    return pty.waiting() &&
+           screen_differences(pty.screen(), snapshot, truecolor, earlier_output).empty();
+  });
+}
+
 bool await_text(PtyRun& pty, int row, int col, std::u32string_view text) {
   return pty.wait_until([&] {
     for (std::size_t i = 0; i < text.size(); ++i) {

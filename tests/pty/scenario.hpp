@@ -72,6 +72,13 @@ std::string screen_differences(VtermScreen& screen, const Snapshot& snapshot, bo
 bool await_screen(PtyRun& pty, const Snapshot& snapshot, bool truecolor,
                   const std::string& earlier_output);
 
+// As await_screen, and until the program waits there. Blanks drawn over a
+// cleared screen look as they did before, so the cells of a screen can match
+// while the program is still drawing its last rows: a test that signals,
+// stops or resizes the program at a wait must know it is there.
+bool await_wait(PtyRun& pty, const Snapshot& snapshot, bool truecolor,
+                const std::string& earlier_output);
+
 // Lets the program run until its screen shows `text` at `row`, `col`.
 bool await_text(PtyRun& pty, int row, int col, std::u32string_view text);
 
