@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/failure.hpp"
 #include "installer/ending.hpp"
 #include "installer/paths.hpp"
 #include "installer_rig.hpp"
