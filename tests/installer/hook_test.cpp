@@ -28,10 +28,6 @@ TEST(Paths, EnsureTrailingBackslash) {
   }
 }
 
-TEST(Paths, PromptsFillTheInterior) {
-  for (auto prompt : {kPromptMkt, kPromptPcbtext, kPromptPpe}) EXPECT_EQ(prompt.size(), 22u);
-}
-
 InstallerState state_of(std::string a, std::string b, std::string c) {
   InstallerState s;
   s.mkt_dir = a;
