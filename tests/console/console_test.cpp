@@ -63,6 +63,17 @@ TEST(Console, PollKey) {
   EXPECT_EQ(rig.hp.keyboard.waiting(), 1u);                     // the rest stays
 }
 
+TEST(Console, PollKeyTakesE0AsAnExtendedKeyOnlyUnderTheEnhancedServices) {
+  for (bool enhanced : {false, true}) {
+    Rig rig;
+    rig.hp.keyboard = platform::headless::ScriptedKeyboard(enhanced);
+    auto& c = rig();
+    rig.hp.keyboard.push({{0xE0, 0x48}, {0xF0, 0x3B}});
+    EXPECT_EQ(c.poll_key(), enhanced ? CpString(std::string("\0\x48", 2)) : CpString("\xE0"));
+    EXPECT_EQ(c.poll_key(), enhanced ? CpString(std::string("\0\x3B", 2)) : CpString("\xF0"));
+  }
+}
+
 TEST(Console, PollKeyFromRedirectedInput) {
   Rig rig;
   rig.hp.streams = platform::headless::MemoryStreams(true, false, "q");

@@ -147,6 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x01\x04\x0F\x10\x11\x13\x16\x17\x18\x19\x1A", 11, false},
         EditCase{"\x7F\xFE\x83", "\x7F\xFE\x83", 3, false}));
 
+TEST(LineEditor, AnE0PrefixIsAnExtendedKeyOnlyUnderTheEnhancedServices) {
+  for (bool enhanced : {false, true}) {
+    Field f;
+    f.hp.keyboard = platform::headless::ScriptedKeyboard(enhanced);
+    f.hp.keyboard.push(keys("ab"));
+    f.hp.keyboard.push(platform::Keystroke{0xE0, 0x4B});  // the grey Left key
+    EXPECT_EQ(f.type("x"), std::nullopt);
+    EXPECT_EQ(f.state().text, enhanced ? "ax" : "ab\xE0x") << enhanced;
+  }
+}
+
 TEST(LineEditor, EchoIsInTheTextAttribute) {
   Field f;
   f.type("ab<Left><Ins>x");

@@ -63,7 +63,9 @@ class HeadlessDisplay final : public Display {
 
 class ScriptedKeyboard final : public Keyboard {
  public:
-  explicit ScriptedKeyboard(bool enhanced = true) : enhanced_(enhanced) {}
+  // The standard keyboard services by default, as the program's terminal
+  // keyboard reports them; `enhanced` for the 101/102-key services.
+  explicit ScriptedKeyboard(bool enhanced = false) : enhanced_(enhanced) {}
 
   void push(Keystroke k) { keys_.push_back(k); }
   void push(const std::vector<Keystroke>& ks) { keys_.insert(keys_.end(), ks.begin(), ks.end()); }
