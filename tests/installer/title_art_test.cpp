@@ -220,7 +220,12 @@ INSTANTIATE_TEST_SUITE_P(FromAnyRow, TitleArtScreen,
                                            Start{12, 41, 14, 1},  // mid-row, mid-screen
                                            Start{20, 1, 7, 0},    // art row 4 not scrolled in
                                            Start{24, 80, 15, 1},  // every row scrolled in
-                                           Start{25, 3, 7, 0}));  // from the bottom row
+                                           Start{25, 3, 7, 0}),   // from the bottom row
+                         [](const auto& p) {
+                           const Start& s = p.param;
+                           return "Row" + std::to_string(s.row) + "Col" + std::to_string(s.col) +
+                                  "In" + std::to_string(s.fg) + "On" + std::to_string(s.bg);
+                         });
 
 TEST(TitleArt, ScrollingCarriesTheShadeBackgroundPastTheShorterRowsAfterRows3_4And6) {
   platform::headless::HeadlessPlatform hp;
