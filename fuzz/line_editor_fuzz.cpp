@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size -= 3;
 
   Run run;
-  if (flags & standard_keyboard) run.hp.keyboard = ScriptedKeyboard(false);
+  run.hp.keyboard = ScriptedKeyboard(/*enhanced=*/(flags & standard_keyboard) == 0);
   const bool in_redirected = (flags & input_redirected) != 0;
   const bool out_redirected = (flags & output_redirected) != 0;
   run.hp.streams = MemoryStreams(in_redirected, out_redirected,

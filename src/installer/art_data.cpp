@@ -156,6 +156,17 @@ constexpr TitleArt decode_all() {
 // A drawing that does not decode stops the build here.
 constexpr TitleArt kTitleArt = decode_all();
 
+// Each row is as wide as the frame says; a drawing that strays from it stops
+// the build too.
+constexpr std::array<int, kArtRows> kRowWidths = {54, 54, 54, 54, 66, 66, 65, 61, 66, 63, 60,
+                                                  60, 65, 62, 54, 64, 64, 64, 54, 53, 53};
+constexpr bool rows_have_their_widths() {
+  for (std::size_t i = 0; i < kTitleArt.size(); ++i)
+    if (kTitleArt[i].width != kRowWidths[i]) return false;
+  return true;
+}
+static_assert(rows_have_their_widths());
+
 }  // namespace
 
 const TitleArt& title_art() {

@@ -52,10 +52,6 @@ void wait_any_key(Console& console) {
   failure_report(console, number, step);
 }
 
-int number_of(const std::bad_alloc&) {
-  return console::failure::out_of_memory;
-}
-
 void report_last(Console& console, int number, int step) {
   try {
     failure_report(console, number, step);
@@ -75,8 +71,8 @@ int run_installer(platform::Platform& platform) {
       run_steps(console, state, route, step);
     } catch (const Failure& failure) {
       route_failure(console, route, failure.number(), step);
-    } catch (const std::bad_alloc& e) {
-      route_failure(console, route, number_of(e), step);
+    } catch (const std::bad_alloc&) {
+      route_failure(console, route, console::failure::out_of_memory, step);
     }
   } catch (const ProgramEnded&) {
   } catch (const console::Stop& stop) {
@@ -87,8 +83,8 @@ int run_installer(platform::Platform& platform) {
   } catch (const Failure& failure) {
     // A failure while the abort screen drew: reported, never routed again.
     report_last(console, failure.number(), step);
-  } catch (const std::bad_alloc& e) {
-    report_last(console, number_of(e), step);
+  } catch (const std::bad_alloc&) {
+    report_last(console, console::failure::out_of_memory, step);
   }
   return 0;
 }

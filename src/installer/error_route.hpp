@@ -15,8 +15,6 @@ class ErrorRoute {
     handling_ = true;
     return true;
   }
-  bool armed() const { return armed_; }
-  bool handling() const { return handling_; }
 
  private:
   bool armed_ = false;

@@ -63,6 +63,17 @@ TEST(Console, PollKey) {
   EXPECT_EQ(rig.hp.keyboard.waiting(), 1u);                     // the rest stays
 }
 
+TEST(Console, PollKeyTakesE0AsAnExtendedKeyOnlyUnderTheEnhancedServices) {
+  for (bool enhanced : {false, true}) {
+    Rig rig;
+    rig.hp.keyboard = platform::headless::ScriptedKeyboard(enhanced);
+    auto& c = rig();
+    rig.hp.keyboard.push({{0xE0, 0x48}, {0xF0, 0x3B}});
+    EXPECT_EQ(c.poll_key(), enhanced ? CpString(std::string("\0\x48", 2)) : CpString("\xE0"));
+    EXPECT_EQ(c.poll_key(), enhanced ? CpString(std::string("\0\x3B", 2)) : CpString("\xF0"));
+  }
+}
+
 TEST(Console, PollKeyFromRedirectedInput) {
   Rig rig;
   rig.hp.streams = platform::headless::MemoryStreams(true, false, "q");
@@ -89,6 +100,25 @@ TEST(Console, RedirectedOutputGetsTheText) {
   EXPECT_EQ(rig.hp.streams.output(),
             "a\r\nb\r\ncd\r\n" + std::string(70, 'x') + "\r\n" + std::string(20, 'y') + "\r\n");
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 1), "");  // the screen got none of it
+}
+
+TEST(Console, RedirectedOutputCountsColumnsFromEachLineEndAndEachFullRow) {
+  Rig rig;
+  rig.hp.streams = platform::headless::MemoryStreams(false, true);
+  auto& c = rig();
+  // A line end starts the count again: 20 characters after 70 and a line
+  // end fit on the row.
+  c.put_text(std::string(70, 'x'));
+  c.put_line("");
+  c.put_text(std::string(20, 'y'));
+  c.put_line("");
+  // Past column 80 the text runs on at column 1: after 100 characters the
+  // count is at column 21, so 60 more fit, and one more does not.
+  c.put_text(std::string(100, 'z'));
+  c.put_text(std::string(60, 'w'));
+  c.put_text("v");
+  EXPECT_EQ(rig.hp.streams.output(), std::string(70, 'x') + "\r\n" + std::string(20, 'y') + "\r\n" +
+                                         std::string(100, 'z') + std::string(60, 'w') + "\r\nv");
 }
 
 TEST(Console, DirectOutputKeepsTheCellsColours) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/case_name.hpp"
+
 namespace ivra::console {
 namespace {
 
@@ -13,6 +15,10 @@ struct ItemCase {
   std::string item;
   bool ends_line;
 };
+
+void PrintTo(const ItemCase& c, std::ostream* os) {
+  *os << "line " << testing::PrintToString(c.line);
+}
 
 class ItemRule : public testing::TestWithParam<ItemCase> {};
 
@@ -41,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A lone quote takes the rest of the line, trailing blanks included.
         ItemCase{"\"abc  ", "abc  ", true}, ItemCase{"\"", "", true},
         // A quote that is not the first character is an ordinary one.
-        ItemCase{"ab\"c\"", "ab\"c\"", true}, ItemCase{"a\"b,c\"", "a\"b", false}));
+        ItemCase{"ab\"c\"", "ab\"c\"", true}, ItemCase{"a\"b,c\"", "a\"b", false}),
+    [](const auto& p) { return test::case_name(p.param.line); });
 
 }  // namespace
 }  // namespace ivra::console

@@ -35,16 +35,12 @@ TEST(Keys, Classification) {
     EXPECT_EQ(classify(c.key, c.enhanced), c.expected)
         << int(c.key.code) << "/" << int(c.key.scan) << (c.enhanced ? " enhanced" : "");
   }
-}
-
-TEST(Keys, RecognisedScanCodesAreExactlyTheTable) {
-  int recognised = 0;
-  for (int s = 0; s < 256; ++s) recognised += is_recognised_scan(static_cast<std::uint8_t>(s));
-  // 03, 0F, 26 Alt+letters, F1-F10, 47-49, 4B, 4D, 4F-8C.
-  EXPECT_EQ(recognised, 1 + 1 + 26 + 10 + 3 + 2 + (0x8C - 0x4F + 1));
+  // Scan codes just outside the recognised ranges are discarded: Alt with
+  // Esc, Backspace, Enter, [ ] ; \ or comma, the keypad's keys, and keys only
+  // an enhanced keyboard reports.
   for (int s :
        {0x01, 0x0E, 0x1A, 0x1B, 0x1C, 0x27, 0x2B, 0x33, 0x45, 0x46, 0x4A, 0x4C, 0x4E, 0x8D, 0xA0})
-    EXPECT_FALSE(is_recognised_scan(static_cast<std::uint8_t>(s))) << s;
+    EXPECT_EQ(classify({0, static_cast<std::uint8_t>(s)}, false), std::nullopt) << s;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "console/failure.hpp"
 #include "platform/headless/headless.hpp"
+#include "support/case_name.hpp"
 #include "support/key_notation.hpp"
 #include "support/screen_text.hpp"
 
@@ -63,6 +64,10 @@ struct EditCase {
   bool insert;
   int bells = 0;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << "keys " << testing::PrintToString(std::string(c.keys));
+}
 
 class EditingKeys : public testing::TestWithParam<EditCase> {};
 
@@ -145,7 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
         // as their pictures, like any other byte.
         EditCase{"<C-A><C-D><C-O><C-P><C-Q><C-S><C-V><C-W><C-X><C-Y><C-Z>",
                  "\x01\x04\x0F\x10\x11\x13\x16\x17\x18\x19\x1A", 11, false},
-        EditCase{"\x7F\xFE\x83", "\x7F\xFE\x83", 3, false}));
+        EditCase{"\x7F\xFE\x83", "\x7F\xFE\x83", 3, false}),
+    [](const auto& p) { return test::case_name(p.param.keys); });
+
+TEST(LineEditor, AnE0PrefixIsAnExtendedKeyOnlyUnderTheEnhancedServices) {
+  for (bool enhanced : {false, true}) {
+    Field f;
+    f.hp.keyboard = platform::headless::ScriptedKeyboard(enhanced);
+    f.hp.keyboard.push(keys("ab"));
+    f.hp.keyboard.push(platform::Keystroke{0xE0, 0x4B});  // the grey Left key
+    EXPECT_EQ(f.type("x"), std::nullopt);
+    EXPECT_EQ(f.state().text, enhanced ? "ax" : "ab\xE0x") << enhanced;
+  }
+}
 
 TEST(LineEditor, EchoIsInTheTextAttribute) {
   Field f;
@@ -368,6 +385,10 @@ struct BreakCase {
   std::string text;
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << "keys " << testing::PrintToString(std::string(c.keys));
+}
+
 class LineEditorBreak : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(LineEditorBreak, WritesBreakAfterTheTextAndStops) {
@@ -392,7 +413,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEditorBreak,
                          testing::Values(BreakCase{"abc<Left><Left><C-C>", "abc*Break*", "abc"},
                                          BreakCase{"abc<Home><Break>", "abc*Break*", "abc"},
                                          BreakCase{"<C-C>", "*Break*", ""},
-                                         BreakCase{"ab<Home><Ins>x<C-C>", "xab*Break*", "xab"}));
+                                         BreakCase{"ab<Home><Ins>x<C-C>", "xab*Break*", "xab"}),
+                         [](const auto& p) { return test::case_name(p.param.keys); });
 
 }  // namespace
 }  // namespace ivra::console

@@ -7,6 +7,7 @@
 #include "console/console.hpp"
 #include "console/failure.hpp"
 #include "platform/headless/headless.hpp"
+#include "support/case_name.hpp"
 #include "support/key_notation.hpp"
 #include "support/screen_text.hpp"
 
@@ -50,6 +51,10 @@ struct StoreCase {
   std::string stored;
 };
 
+void PrintTo(const StoreCase& c, std::ostream* os) {
+  *os << "typed " << testing::PrintToString(std::string(c.typed));
+}
+
 class ReadFieldStores : public testing::TestWithParam<StoreCase> {};
 
 TEST_P(ReadFieldStores, TheItemOfTheAcceptedLine) {
@@ -65,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadFieldStores,
                                          StoreCase{"abc<Right><Enter>", "abc"},
                                          StoreCase{"\"a, b \"<Enter>", "a, b "},
                                          StoreCase{"\"C:\\x  <Enter>", "C:\\x  "},
-                                         StoreCase{"MixedCase<Enter>", "MixedCase"}));
+                                         StoreCase{"MixedCase<Enter>", "MixedCase"}),
+                         [](const auto& p) { return test::case_name(p.param.typed); });
 
 TEST(ReadField, KeysAfterEnterStayForLater) {
   Rig rig;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/failure.hpp"
 #include "installer/ending.hpp"
 #include "installer/hook.hpp"
 #include "installer_rig.hpp"
@@ -94,29 +95,51 @@ TEST(Driver, AUtilityThatFailedEndsOnTheAbortBoxAfterTheRedraw) {
   EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
 }
 
+// The art's outline: a lower half block in purple on black, drawn nowhere
+// else by the installer.
+bool shows_the_art(const platform::headless::HeadlessDisplay& d) {
+  for (const platform::Row& row : d.grid())
+    for (const platform::Cell& cell : row)
+      if (cell.known && cell.glyph == 0xDC && cell.attr == 0x05) return true;
+  return false;
+}
+
+bool shows_a_cleared_screen(const platform::headless::HeadlessDisplay& d) {
+  for (const platform::Row& row : d.grid())
+    for (const platform::Cell& cell : row)
+      if (!cell.known || cell.glyph != ' ' || cell.attr != 0x07) return false;
+  return true;
+}
+
 TEST(Driver, AFailureDuringTheRedrawStillEndsOnTheAbortBox) {
   InstallerRig rig;
-  // Fail on the first present after the child ran: the redraw is under way.
-  int launched_at = -1;
-  FailingDisplay* failing = nullptr;
-  FailingDisplay display(rig.hp.display, [&](int n) -> std::optional<int> {
-    if (launched_at > 0 && n == launched_at + 20) return 5;
-    return std::nullopt;
+  // Fail as soon as the art shows again after the child ran: the redraw is
+  // under way.
+  bool launched = false, failed = false;
+  rig.hp.launcher.on_run([&] { launched = true; });
+  rig.hp.display.on_present([&](const platform::headless::HeadlessDisplay& d) {
+    if (!launched || failed || !shows_the_art(d)) return;
+    failed = true;
+    throw console::Failure(5);
   });
-  failing = &display;
-  rig.hp.launcher.on_run([&] { launched_at = failing->presents(); });
   rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
-  EXPECT_EQ(rig.run_with(display), 0);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(failed);
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
 }
 
 TEST(Driver, AFailureBeforeTheRouteIsArmedIsReported) {
   InstallerRig rig;
-  FailingDisplay display(rig.hp.display, [](int n) -> std::optional<int> {
-    return n == 1 ? std::optional(14) : std::nullopt;
+  // Fail as the cleared screen shows, before the title art.
+  bool failed = false;
+  rig.hp.display.on_present([&](const platform::headless::HeadlessDisplay& d) {
+    if (failed || !shows_a_cleared_screen(d)) return;
+    failed = true;
+    throw console::Failure(14);
   });
   rig.hp.keyboard.push(keys("k"));
-  EXPECT_EQ(rig.run_with(display), 0);
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_TRUE(failed);
   // 82 characters: the report runs on to row 3.
   EXPECT_EQ(rig.row(2) + rig.row(3), failure_report_text(14, 1));
   EXPECT_EQ(rig.row(5), "Hit any key to return to system");
@@ -127,15 +150,23 @@ TEST(Driver, AFailureBeforeTheRouteIsArmedIsReported) {
 TEST(Driver, AFailureWhileTheAbortBoxDrawsIsReportedNotRoutedAgain) {
   InstallerRig rig;
   rig.hp.streams = platform::headless::MemoryStreams(false, true);
-  // Fail in the art (present 50), then again in the abort box.
-  FailingDisplay display(rig.hp.display, [](int n) -> std::optional<int> {
-    if (n == 50) return 5;
-    if (n == 52) return 16;
-    return std::nullopt;
+  // Standard output is redirected, so the text goes there: fail at its
+  // first write, the title art's, and again as the abort box's status row
+  // goes out.
+  int failures = 0;
+  rig.hp.streams.on_write([&](std::string_view bytes) {
+    if (failures == 0) {
+      ++failures;
+      throw console::Failure(5);
+    }
+    if (failures == 1 && bytes.find(kStatusAbort) != std::string_view::npos) {
+      ++failures;
+      throw console::Failure(16);
+    }
   });
-  EXPECT_EQ(rig.run_with(display), 0);
-  // Standard output is redirected: the art went there, and so does the
-  // report, without the key prompt.
+  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(failures, 2);
+  // The report goes to standard output too, without the key prompt.
   const std::string report = "\r\n" + failure_report_text(16, 8) + "\r\n";
   const std::string& out = rig.hp.streams.output();
   ASSERT_GE(out.size(), report.size());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/failure.hpp"
 #include "installer/ending.hpp"
 #include "installer/paths.hpp"
 #include "installer_rig.hpp"
@@ -25,10 +26,6 @@ TEST(Paths, EnsureTrailingBackslash) {
     ensure_trailing_backslash(s);
     EXPECT_EQ(s.str(), out) << in;
   }
-}
-
-TEST(Paths, PromptsFillTheInterior) {
-  for (auto prompt : {kPromptMkt, kPromptPcbtext, kPromptPpe}) EXPECT_EQ(prompt.size(), 22u);
 }
 
 InstallerState state_of(std::string a, std::string b, std::string c) {

@@ -103,6 +103,15 @@ TEST_F(Launching, AChildThatEndsBadlyHasFailed) {
   }
 }
 
+// The signals ignored by a process, from the SigIgn line of its status.
+unsigned long ignored_signals(const std::string& line) {
+  return std::stoul(line.substr(line.find(':') + 1), nullptr, 16);
+}
+
+constexpr unsigned long bit(int signo) {
+  return 1ul << (signo - 1);
+}
+
 TEST_F(Launching, CtrlCIsTheChildsWhileItRuns) {
   // The child interrupts its parent and records its own disposition: the
   // parent must survive (it ignores SIGINT meanwhile), the child must have
@@ -120,9 +129,37 @@ TEST_F(Launching, CtrlCIsTheChildsWhileItRuns) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
   const std::string line = read("ignored");
   ASSERT_GT(line.size(), 9u) << line;
-  const unsigned long ignored = std::stoul(line.substr(line.find(':') + 1), nullptr, 16);
-  EXPECT_EQ(ignored & (1ul << (SIGINT - 1)), 0u) << line;
-  EXPECT_EQ(ignored & (1ul << (SIGQUIT - 1)), 0u) << line;
+  const unsigned long ignored = ignored_signals(line);
+  EXPECT_EQ(ignored & bit(SIGINT), 0u) << line;
+  EXPECT_EQ(ignored & bit(SIGQUIT), 0u) << line;
+}
+
+TEST_F(Launching, TheParentIgnoresCtrlCAndCtrlBackslashOnlyWhileTheChildRuns) {
+  // Both at their default first, whatever the test runner left them at; the
+  // child records what its parent ignores meanwhile.
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  struct sigaction old_int {
+  }, old_quit{};
+  sigaction(SIGINT, &defaults, &old_int);
+  sigaction(SIGQUIT, &defaults, &old_quit);
+  const std::string child = file("child",
+                                 "#!/bin/sh\n"
+                                 "grep SigIgn /proc/$PPID/status > \"$1\"\n",
+                                 0755);
+  EXPECT_EQ(launcher_.run(child, {dir_ + "/parent"}), LaunchResult::started);
+  struct sigaction int_after {
+  }, quit_after{};
+  sigaction(SIGINT, &old_int, &int_after);
+  sigaction(SIGQUIT, &old_quit, &quit_after);
+
+  const std::string line = read("parent");
+  ASSERT_GT(line.size(), 9u) << line;
+  EXPECT_NE(ignored_signals(line) & bit(SIGINT), 0u) << line;
+  EXPECT_NE(ignored_signals(line) & bit(SIGQUIT), 0u) << line;
+  EXPECT_EQ(int_after.sa_handler, SIG_DFL);
+  EXPECT_EQ(quit_after.sa_handler, SIG_DFL);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/screen.hpp"
-#include "platform/posix/cp437.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace ivra::platform::posix {
@@ -411,7 +410,7 @@ void run_against_terminal(TerminalKind kind, unsigned seed) {
     ASSERT_EQ(renderer.render({model.grid(), model.cursor_row(), model.cursor_col(), mark, 0, 0}),
               "");
 
-    ASSERT_EQ(test::grid_mismatches(term, model.grid(), truecolor, &cp437_picture), "");
+    ASSERT_EQ(test::grid_mismatches(term, model.grid(), truecolor), "");
     for (int row = 1; row <= kRows; ++row) {
       for (int col = 1; col <= kCols; ++col) {
         if (model.cell(row, col).known) continue;
@@ -451,7 +450,7 @@ TEST(RendererOnATerminal, EveryByteShowsAsItsPicture) {
   model.clear_screen();
   for (int byte = 0; byte < 256; ++byte) model.put_printable(static_cast<std::uint8_t>(byte));
   term.feed(renderer.render(frame_of(model)));
-  EXPECT_EQ(test::grid_mismatches(term, model.grid(), true, &cp437_picture), "");
+  EXPECT_EQ(test::grid_mismatches(term, model.grid(), true), "");
   // A few pictures spelt out: blank, ESC, DEL, a block, NBSP.
   EXPECT_EQ(term.cell(1, 1).ch, U' ');
   EXPECT_EQ(term.cell(1, 28).ch, U'\u2190');

@@ -7,7 +7,6 @@
 
 #include "installer/driver.hpp"
 #include "platform/headless/headless.hpp"
-#include "platform/posix/cp437.hpp"
 #include "platform/posix/input_decoder.hpp"
 
 namespace ivra::test {
@@ -90,8 +89,7 @@ PtyOptions options_for(const Scenario& scenario, bool truecolor,
 
 std::string screen_differences(VtermScreen& screen, const Snapshot& snapshot, bool truecolor,
                                const std::string& earlier_output) {
-  std::string out =
-      grid_mismatches(screen, snapshot.grid, truecolor, platform::posix::cp437_picture);
+  std::string out = grid_mismatches(screen, snapshot.grid, truecolor);
   if (snapshot.after_child) return out;
   VtermScreen before;
   before.feed(earlier_output);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "support/cp437_pictures.hpp"
+
 namespace ivra::test {
 
 namespace {
@@ -207,8 +209,7 @@ std::string VtermScreen::take_replies() {
   return out;
 }
 
-std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid, bool truecolor,
-                            char32_t (*picture)(std::uint8_t)) {
+std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid, bool truecolor) {
   std::string report;
   int shown = 0;
   for (int row = 1; row <= platform::kRows; ++row) {
@@ -217,7 +218,7 @@ std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid,
       if (!want.known) continue;
       const TermCell got = term.cell(row, col);
       const bool same =
-          got.ch == picture(want.glyph) && got.fg == expected_foreground(want.attr, truecolor) &&
+          got.ch == picture_of(want.glyph) && got.fg == expected_foreground(want.attr, truecolor) &&
           got.bg == expected_background(want.attr, truecolor) &&
           got.blink == ((want.attr & 0x80) != 0) && !got.bold && !got.reverse && !got.underline;
       if (same) continue;

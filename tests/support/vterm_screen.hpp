@@ -66,11 +66,10 @@ class VtermScreen {
   std::unique_ptr<Impl> impl_;
 };
 
-// "" when every known cell of `grid` shows on `term` in its picture (from
-// `picture`, the code page 437 table under test) and its colours, with blink
-// as the attribute says and no bold, underline or reverse; otherwise the first
-// few differences, one a line. Unknown cells are not looked at.
-std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid, bool truecolor,
-                            char32_t (*picture)(std::uint8_t));
+// "" when every known cell of `grid` shows on `term` in its picture (from the
+// tests' own code page 437 table) and its colours, with blink as the attribute
+// says and no bold, underline or reverse; otherwise the first few
+// differences, one a line. Unknown cells are not looked at.
+std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid, bool truecolor);
 
 }  // namespace ivra::test

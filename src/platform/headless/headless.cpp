@@ -36,6 +36,7 @@ void HeadlessDisplay::present(const Frame& frame) {
     mark_history_.push_back(frame.mark);
   mark_ = frame.mark;
   if (changed) ++changes_;
+  if (on_present_) on_present_(*this);
 }
 
 void ScriptedKeyboard::refill() {
@@ -67,6 +68,11 @@ std::optional<Keystroke> ScriptedKeyboard::next_key() {
 std::optional<std::uint8_t> MemoryStreams::read_input_byte() {
   if (read_ >= input_.size()) return std::nullopt;
   return static_cast<std::uint8_t>(input_[read_++]);
+}
+
+void MemoryStreams::write_output(std::string_view bytes) {
+  output_ += bytes;
+  if (on_write_) on_write_(bytes);
 }
 
 LaunchResult RecordingLauncher::run(const std::string& program,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -40,6 +41,10 @@ class HeadlessDisplay final : public Display {
   void set_child_cursor(std::optional<Position> p) { child_cursor_ = p; }
   // Every mark the display showed, in order, changes only.
   const std::vector<CursorMark>& mark_history() const { return mark_history_; }
+  // Runs after every present with the display as it now shows: a test can
+  // raise a failure at the moment a chosen picture appears, wherever the
+  // program's drawing happens to be split into frames.
+  void on_present(std::function<void(const HeadlessDisplay&)> f) { on_present_ = std::move(f); }
 
  private:
   Position start_;
@@ -48,6 +53,7 @@ class HeadlessDisplay final : public Display {
   CursorMark mark_ = CursorMark::hidden;
   std::vector<CursorMark> mark_history_;
   std::optional<Position> child_cursor_;
+  std::function<void(const HeadlessDisplay&)> on_present_;
   int presents_ = 0;
   int changes_ = 0;
   int scrolls_ = 0;
@@ -57,7 +63,9 @@ class HeadlessDisplay final : public Display {
 
 class ScriptedKeyboard final : public Keyboard {
  public:
-  explicit ScriptedKeyboard(bool enhanced = true) : enhanced_(enhanced) {}
+  // The standard keyboard services by default, as the program's terminal
+  // keyboard reports them; `enhanced` for the 101/102-key services.
+  explicit ScriptedKeyboard(bool enhanced = false) : enhanced_(enhanced) {}
 
   void push(Keystroke k) { keys_.push_back(k); }
   void push(const std::vector<Keystroke>& ks) { keys_.insert(keys_.end(), ks.begin(), ks.end()); }
@@ -96,9 +104,12 @@ class MemoryStreams final : public Streams {
   bool input_redirected() const override { return input_redirected_; }
   bool output_redirected() const override { return output_redirected_; }
   std::optional<std::uint8_t> read_input_byte() override;
-  void write_output(std::string_view bytes) override { output_ += bytes; }
+  void write_output(std::string_view bytes) override;
 
   const std::string& output() const { return output_; }
+  // Runs after every write to standard output, with its bytes: a test can
+  // raise a failure at a chosen write.
+  void on_write(std::function<void(std::string_view)> f) { on_write_ = std::move(f); }
 
  private:
   bool input_redirected_ = false;
@@ -106,6 +117,7 @@ class MemoryStreams final : public Streams {
   std::string input_;
   std::size_t read_ = 0;
   std::string output_;
+  std::function<void(std::string_view)> on_write_;
 };
 
 class FreeBusyCost final : public BusyCost {

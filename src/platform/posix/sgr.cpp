@@ -69,8 +69,4 @@ std::string_view sgr_sequence(std::uint8_t attr, ColourMode mode) {
   return (mode == ColourMode::truecolor ? rgb : ansi).text[attr];
 }
 
-Rgb vga_rgb(int pc_colour) {
-  return kVga[pc_colour & 0x0F];
-}
-
 }  // namespace ivra::platform::posix

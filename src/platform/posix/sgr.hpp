@@ -24,7 +24,5 @@ constexpr int ansi_colour(int pc) {
 struct Rgb {
   std::uint8_t r, g, b;
 };
-// The standard VGA text palette, in PC colour order.
-Rgb vga_rgb(int pc_colour);
 
 }  // namespace ivra::platform::posix
