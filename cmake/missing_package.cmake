@@ -4,6 +4,6 @@
 function(ivra_missing_package what package option)
   message(FATAL_ERROR
     "${what} was not found. Install the Debian package ${package} "
-    "(apt-get install ${package}, or run scripts/setup.sh as root), "
+    "(apt-get install ${package}, or as root: bash scripts/setup.sh test), "
     "or configure with -D${option}=OFF to build without it.")
 endfunction()
