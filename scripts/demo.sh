@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the installer on a demo board laid out in the
-# build tree; afterwards shows what the install did to entry 418 of the
-# board's PCBTEXT file.
+# Builds the programs (nothing of the tests) and runs the installer on a
+# demo board laid out in the build tree; afterwards shows what the install
+# did to entry 418 of the board's PCBTEXT file.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-cmake --preset default
-cmake --build --preset default
+bash scripts/setup.sh product
+cmake --preset product
+cmake --build --preset product
 
-build=$PWD/build/default
+build=$PWD/build/product
 board=$build/demo-board
 rm -rf "$board"
 "$build/tools/make-demo-board" "$board" "$build/tools/mkpcbtxt"
@@ -28,8 +29,10 @@ if [ -t 0 ]; then
 else
   echo 'Demo board: the answers that fit are C:\PCB, C:\PCB\GEN and C:\PPE.'
 fi
-"$build/src/ivra-install"
+status=0
+"$build/src/ivra-install" || status=$?
 
 after=$("$build/tools/rdpcbtxt" "$pcbtext" 418)
+printf 'The installer ended with exit status %d.\n' "$status"
 printf 'Record 418 of %s before: %s\n' "$pcbtext" "$before"
 printf 'Record 418 of %s after:  %s\n' "$pcbtext" "$after"

@@ -1,24 +1,12 @@
 #!/usr/bin/env bash
 # The test command: installs what the build needs, then builds and tests the
-# release build and the sanitizer build, and runs the fuzzers briefly.
+# release build with g++ and with clang++, and the sanitizer build; makes the
+# Debian package from the product-only build and runs what it installs; and
+# runs the fuzzers briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev googletest
-          libbenchmark-dev libvterm-dev pkg-config tmux)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [[ $(id -u) -ne 0 ]]; then
-    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/setup.sh test
 
 jobs=$(nproc)
 
@@ -26,9 +14,18 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+cmake --preset clang
+cmake --build --preset clang -j "$jobs"
+ctest --preset clang -j "$jobs"
+
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# The programs alone, with no test library in the build, as packaged.
+cmake --preset package
+cmake --build --preset package -j "$jobs"
+bash tests/package/check_package.sh build/package
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "cli/program_options.hpp"
 #include "installer/driver.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
@@ -50,7 +51,25 @@ int run_on_terminal(int tty, posix::PosixStreams& streams) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  constexpr ivra::cli::Synopsis kSynopsis{
+      .name = "ivra-install",
+      .usage = "",
+      .help =
+          "Installs the IVRA PPE on a bulletin board, full screen in the terminal it is\n"
+          "started from (at least 80 columns by 25 rows). After any key it asks for\n"
+          "three folders, each answer ended with Enter:\n"
+          "  1. the folder of the board's text utility MKPCBTXT     (e.g. C:\\PCB)\n"
+          "  2. the folder of the board's text file PCBTEXT         (e.g. C:\\PCB\\GEN)\n"
+          "  3. the folder of the PPE, IVRA.PPE                     (e.g. C:\\PPE)\n"
+          "then runs MKPCBTXT through the command interpreter that COMSPEC names, so\n"
+          "that entry 418 of PCBTEXT calls the PPE. Ctrl+C in an answer, then any key,\n"
+          "stops without installing. Answers can also come on standard input.\n"
+          "\n"
+          "Exit status: 0 installed; 1 not installed, or refused at the start;\n"
+          "2 a usage error. More in ivra-install(1).\n"};
+  const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
+  if (arguments.exit_status) return *arguments.exit_status;
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return run_without_terminal(streams);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/program_options.hpp"
 #include "tools/command_line.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/launch.hpp"
@@ -17,8 +19,8 @@ namespace {
 
 using ivra::tools::ToolError;
 
-bool is_run_switch(const char* arg) {
-  return arg[0] == '/' && (arg[1] == 'C' || arg[1] == 'c') && arg[2] == '\0';
+bool is_run_switch(std::string_view arg) {
+  return arg == "/C" || arg == "/c";
 }
 
 int run(const std::string& text) {
@@ -41,19 +43,24 @@ int run(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !is_run_switch(argv[1])) {
-    std::fputs(
-        "Usage: ivra-command /C TEXT\n"
-        "Runs the DOS command line TEXT and ends with the program's exit status.\n"
-        "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
-        "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n",
-        stderr);
-    return 1;
-  }
+  constexpr ivra::cli::Synopsis kSynopsis{
+      .name = "ivra-command",
+      .usage = "/C TEXT",
+      .help =
+          "Runs the DOS command line TEXT and ends with the program's exit status.\n"
+          "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
+          "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n",
+      .min_operands = 1,
+      .max_operands = ivra::cli::kAnyNumber};
+  // The text after /C is the command line's, whatever it looks like.
+  const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
+  if (arguments.exit_status) return *arguments.exit_status;
+  if (!is_run_switch(arguments.operands.front()))
+    return ivra::cli::usage_error(kSynopsis, "the first argument must be /C");
   std::string text;
-  for (int i = 2; i < argc; ++i) {
-    if (i > 2) text += ' ';
-    text += argv[i];
+  for (std::size_t i = 1; i < arguments.operands.size(); ++i) {
+    if (i > 1) text += ' ';
+    text += arguments.operands[i];
   }
   try {
     return run(text);

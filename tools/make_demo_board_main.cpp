@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/program_options.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/pcbtext.hpp"
 
@@ -48,12 +49,19 @@ void lay_out(const fs::path& board, const fs::path& mkpcbtxt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("Usage: make-demo-board FOLDER MKPCBTXT\n", stderr);
-    return 1;
-  }
+  constexpr ivra::cli::Synopsis kSynopsis{
+      .name = "make-demo-board",
+      .usage = "FOLDER MKPCBTXT",
+      .help =
+          "Lays out a small demo board in FOLDER, to be used as drive C:\n"
+          "(IVRA_DRIVE_C=FOLDER): C:\\PCB\\MKPCBTXT (a copy of the program MKPCBTXT),\n"
+          "C:\\PCB\\GEN\\PCBTEXT with 780 records, and C:\\PPE\\IVRA.PPE.\n",
+      .min_operands = 2,
+      .max_operands = 2};
+  const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
+  if (arguments.exit_status) return *arguments.exit_status;
   try {
-    lay_out(argv[1], argv[2]);
+    lay_out(arguments.operands[0], arguments.operands[1]);
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make-demo-board: %s\n", error.what());

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/program_options.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/pcbtext_edit.hpp"
@@ -18,11 +19,6 @@
 namespace {
 
 using ivra::tools::ToolError;
-
-constexpr const char* kUsage =
-    "Usage: mkpcbtxt FILE /I:N \"TEXT\"\n"
-    "Sets the text of record N of the PCBTEXT file FILE, keeping its colour.\n"
-    "The previous file is kept as FILE.BAK.\n";
 
 bool is_record_option(std::string_view arg) {
   return arg.size() >= 3 && arg[0] == '/' && (arg[1] == 'I' || arg[1] == 'i') && arg[2] == ':';
@@ -44,23 +40,30 @@ std::size_t record_number(std::string_view digits) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
+  constexpr ivra::cli::Synopsis kSynopsis{
+      .name = "mkpcbtxt",
+      .usage = "FILE /I:N \"TEXT\"",
+      .help =
+          "Sets the text of record N of the PCBTEXT file FILE, keeping its colour.\n"
+          "The previous file is kept as FILE.BAK. FILE is a DOS path; drives map to\n"
+          "host folders through IVRA_DRIVE_C=/folder (any letter).\n",
+      .min_operands = 0,
+      .max_operands = ivra::cli::kAnyNumber};
+  const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
+  if (arguments.exit_status) return *arguments.exit_status;
   std::optional<std::string_view> option;
   std::vector<std::string_view> others;
-  for (std::string_view arg : args) {
+  for (std::string_view arg : arguments.operands) {
     if (is_record_option(arg) && !option) {
       option = arg;
     } else {
       others.push_back(arg);
     }
   }
-  if (!option || others.size() != 2) {
-    if (option && others.size() > 2) {
-      std::fputs("mkpcbtxt: too many arguments; put the text in double quotes\n", stderr);
-    }
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
+  if (!option) return ivra::cli::usage_error(kSynopsis, "no record given with /I:N");
+  if (others.size() > 2)
+    return ivra::cli::usage_error(kSynopsis, "too many arguments; put the text in double quotes");
+  if (others.size() < 2) return ivra::cli::usage_error(kSynopsis, "too few arguments");
   std::string_view name = others[0];
   std::string_view text = others[1];
   try {

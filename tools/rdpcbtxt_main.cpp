@@ -1,14 +1,17 @@
 // rdpcbtxt: reads the board's PCBTEXT file.
 //   rdpcbtxt FILE     writes the listing PCBTEXT.LST in the current folder
+//                     (the process's own, a host folder)
 //   rdpcbtxt FILE N   prints the text of record N alone, for scripts
 
 #include <sys/stat.h>
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "cli/program_options.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/listing.hpp"
@@ -19,9 +22,6 @@ namespace {
 
 using ivra::tools::ToolError;
 
-constexpr const char* kUsage =
-    "Usage: rdpcbtxt FILE      writes the listing PCBTEXT.LST in the current folder\n"
-    "       rdpcbtxt FILE N    prints the text of record N\n";
 constexpr std::string_view kListingName = "PCBTEXT.LST";
 
 ivra::tools::PcbText read_pcbtext(const ivra::tools::DriveMap& drives, std::string_view name) {
@@ -43,29 +43,42 @@ void print_record(const ivra::tools::PcbText& file, std::string_view digits) {
   std::fputc('\n', stdout);
 }
 
-void write_listing(const ivra::tools::DriveMap& drives, const ivra::tools::PcbText& file) {
+// The listing goes into the folder the user runs the tool from, a host
+// folder, not onto one of the board's drives; the message names it in full.
+void write_listing(const ivra::tools::PcbText& file) {
   mode_t mask = ::umask(0);
   ::umask(mask);
-  ivra::tools::write_file_atomically(drives.resolve(kListingName), ivra::tools::listing(file),
+  ivra::tools::write_file_atomically(std::string(kListingName), ivra::tools::listing(file),
                                      0666 & ~mask, ivra::tools::system_write());
-  std::printf("Listing of %zu records written to %.*s\n", file.last_record() + 1,
-              static_cast<int>(kListingName.size()), kListingName.data());
+  std::error_code unknown;
+  const std::filesystem::path here = std::filesystem::current_path(unknown);
+  const std::string written = unknown ? std::string(kListingName) : (here / kListingName).string();
+  std::printf("Listing of %zu records written to %s\n", file.last_record() + 1, written.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
+  constexpr ivra::cli::Synopsis kSynopsis{
+      .name = "rdpcbtxt",
+      .usage = "FILE [N]",
+      .help =
+          "Reads the PCBTEXT file FILE, a DOS path; drives map to host folders\n"
+          "through IVRA_DRIVE_C=/folder (any letter).\n"
+          "  rdpcbtxt FILE     writes the listing PCBTEXT.LST in the current folder\n"
+          "  rdpcbtxt FILE N   prints the text of record N\n",
+      .min_operands = 1,
+      .max_operands = 2};
+  const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
+  if (arguments.exit_status) return *arguments.exit_status;
+  const auto& operands = arguments.operands;
   try {
     ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
-    ivra::tools::PcbText file = read_pcbtext(drives, argv[1]);
-    if (argc == 3) {
-      print_record(file, argv[2]);
+    ivra::tools::PcbText file = read_pcbtext(drives, operands[0]);
+    if (operands.size() == 2) {
+      print_record(file, operands[1]);
     } else {
-      write_listing(drives, file);
+      write_listing(file);
     }
     return 0;
   } catch (const ToolError& error) {

@@ -74,7 +74,10 @@ Names make_names() {
   n.ext("Down", 0x50);
   n.ext("PgDn", 0x51);
   for (int i = 1; i <= 10; ++i) {
-    const std::string f = "F" + std::to_string(i);
+    // Appended rather than "F" + to_string(i): g++ 12 at -O3 reads that
+    // operator+ as an overlapping copy and warns (-Wrestrict) where none is.
+    std::string f = "F";
+    f += std::to_string(i);
     n.ext(f, 0x3B + i - 1);
     n.ext("S-" + f, 0x54 + i - 1);
     n.ext("C-" + f, 0x5E + i - 1);

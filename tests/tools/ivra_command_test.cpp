@@ -138,9 +138,10 @@ TEST_F(IvraCommandTest, WithoutRunSwitchShowsUsage) {
   for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
            {}, {"C:\\BIN\\SHOWARGS"}, {"/K", "C:\\BIN\\SHOWARGS"}, {"/Cx"}}) {
     ToolResult run = command(args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: ivra-command /C TEXT"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(work_.path()));
   }
 }
 

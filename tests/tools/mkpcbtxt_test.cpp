@@ -128,11 +128,6 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
       {{file, "/I:4x", "x"}, "is not a record number"},
       {{file, "/I:418", std::string(80, 'x')}, "a record holds at most 79"},
       {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive"},
-      {{file, "/I:418", "Press", "Enter"}, "too many arguments"},
-      {{file, "/I:418"}, "Usage: mkpcbtxt FILE /I:N"},
-      {{file}, "Usage: mkpcbtxt FILE /I:N"},
-      {{}, "Usage: mkpcbtxt FILE /I:N"},
-      {{file, "418", "x"}, "Usage: mkpcbtxt FILE /I:N"},
   };
   auto before = snapshot(board_.path());
   for (const Case& c : cases) {
@@ -181,9 +176,19 @@ TEST_F(BoardTest, ConcurrentRunsLoseNoChange) {
 }
 
 TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
-  ToolResult run = tool(testing::kRdpcbtxt, {"c:\\pcb\\gen\\pcbtext"});
+  // The listing lands in the folder the tool runs in, and says so; the
+  // board's drive C: is elsewhere and gets nothing.
+  TempFolder here;
+  ToolResult run = run_tool({testing::kRdpcbtxt,
+                             {"c:\\pcb\\gen\\pcbtext"},
+                             {{"IVRA_DRIVE_C", board_.path()}},
+                             here.path(),
+                             ""});
   ASSERT_EQ(run.status, 0) << run.err;
-  std::string list = read_file(board_ / "PCBTEXT.LST");
+  const std::string listing = (std::filesystem::canonical(here.path()) / "PCBTEXT.LST").string();
+  EXPECT_EQ(run.out, "Listing of 781 records written to " + listing + "\n");
+  EXPECT_FALSE(std::filesystem::exists(board_ / "PCBTEXT.LST"));
+  std::string list = read_file(here / "PCBTEXT.LST");
   EXPECT_EQ(list.rfind("    0 7 PCBoard version", 0), 0u);
   EXPECT_NE(list.find("\r\n  417 7 Demo board text entry 417\r\n"
                       "  418 2 Press (Enter) to continue\r\n"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages a build needs are installed.
+#   scripts/setup.sh product   the programs alone: a compiler, CMake, Ninja
+#   scripts/setup.sh test      also what the test command needs: clang, the
+#                              test and benchmark libraries, the terminal
+#                              library of the screen tests, mandoc for the
+#                              manual pages, dpkg-dev and file for the package,
+#                              libpng, zlib and the console font for the pictures
+# As root it installs whatever is missing with apt-get, needing no terminal
+# and no input. Otherwise it names the missing packages and how to install
+# them, and exits with status 1.
+set -euo pipefail
+
+product=(cmake ninja-build g++)
+test=("${product[@]}" clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
+      libvterm-dev pkg-config mandoc dpkg-dev file tmux libpng-dev zlib1g-dev console-data)
+
+case ${1:-} in
+  product) wanted=("${product[@]}") ;;
+  test) wanted=("${test[@]}") ;;
+  *) echo "Usage: scripts/setup.sh product|test" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null; then
+  echo "This is not a Debian-like system; install these packages or their equivalents:" >&2
+  echo "  ${wanted[*]}" >&2
+  exit 1
+fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+((${#missing[@]})) || exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with:" >&2
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "or run this script as root: sudo bash scripts/setup.sh $1" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq </dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a configured and built folder, unpacks it
+# into a scratch root and runs what it installed from there: every program's
+# --version, the manual pages, and one unattended install on a demo board.
+# Usage: check_package.sh BUILD_FOLDER
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n $version ]] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ivra-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; fail "cpack could not make the package"; }
+debs=("$work"/out/*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no single .deb"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == ivra-install ]] || fail "package name is '$(field Package)'"
+[[ $(field Version) == "$version" ]] || fail "package version is '$(field Version)', not $version"
+[[ -n $(field Description) ]] || fail "the package has no description"
+depends=$(field Depends)
+# Found by dpkg-shlibdeps from the programs themselves: the C and C++ runtimes.
+[[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "dependencies are '$depends'"
+echo "depends: $depends"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for program in ivra-install ivra-command mkpcbtxt rdpcbtxt make-demo-board; do
+  [[ -x $root/usr/bin/$program ]] || fail "$program is not in usr/bin"
+  expected="$program (ivra-install) $version"
+  [[ $program == ivra-install ]] && expected="ivra-install $version"
+  shown=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
+  [[ $shown == "$expected" ]] || fail "$program --version says '$shown'"
+  echo "$shown"
+  page=$root/usr/share/man/man1/$program.1.gz
+  [[ -f $page ]] || fail "no manual page for $program"
+  formatted=$(zcat "$page" | mandoc -Tascii | sed "s/.\x08//g") || fail "the manual page of $program does not format"
+  [[ $formatted == *NAME*"$program"* ]] || fail "the manual page of $program has no NAME"
+done
+[[ -f $root/usr/share/doc/ivra-install/README.md ]] || fail "no README in usr/share/doc/ivra-install"
+
+# The installed programs alone do a whole install.
+bin=$root/usr/bin
+"$bin/make-demo-board" "$work/board" "$bin/mkpcbtxt"
+printf 'x%s\r%s\r%s\r' 'C:\PCB' 'C:\PCB\GEN' 'C:\PPE' |
+  (cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$bin/ivra-command" IVRA_DRIVE_C="$work/board" \
+    setsid --wait "$bin/ivra-install" >"$work/screen" 2>"$work/errors") ||
+  { cat "$work/errors" >&2; fail "the installed ivra-install failed"; }
+entry=$(IVRA_DRIVE_C="$work/board" "$bin/rdpcbtxt" 'C:\PCB\GEN\PCBTEXT' 418)
+[[ $entry == '!C:\PPE\ivra.ppe' ]] || fail "after the install record 418 reads '$entry'"
+echo "installed programs set record 418 to $entry"
+echo "package check passed"
