@@ -3,19 +3,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "installer/driver.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
+#include "platform/posix/cp437.hpp"
 #include "platform/posix/posix_busy_cost.hpp"
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "platform/posix/tty_io.hpp"
 
 namespace {
 
@@ -24,7 +29,7 @@ using namespace ivra::platform;
 // No terminal at all (a job under CI, a daemon): the screen is kept in
 // memory, the keys come from standard input and the text goes to standard
 // output, even should one of them be a terminal we do not control.
-int run_without_terminal(posix::PosixStreams& streams) {
+ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams) {
   streams.no_console();
   headless::HeadlessDisplay display;
   headless::ScriptedKeyboard keyboard;
@@ -34,7 +39,7 @@ int run_without_terminal(posix::PosixStreams& streams) {
   return ivra::installer::run_installer(platform);
 }
 
-int run_on_terminal(int tty, posix::PosixStreams& streams) {
+ivra::installer::Outcome run_on_terminal(int tty, posix::PosixStreams& streams) {
   const auto kind =
       posix::TerminalKind::from_environment(std::getenv("TERM"), std::getenv("COLORTERM"));
   // The session hands the terminal back when it goes out of scope, after the
@@ -48,19 +53,47 @@ int run_on_terminal(int tty, posix::PosixStreams& streams) {
   return ivra::installer::run_installer(platform);
 }
 
+// The outcome line goes out after the terminal has been handed back, in
+// the terminal's own encoding, so that it stays on the screen to be read.
+int finish(const ivra::installer::Outcome& outcome) {
+  std::string line;
+  for (char c : ivra::installer::outcome_line(outcome)) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 32 && byte < 127) {
+      line += c;
+    } else {
+      line += posix::cp437_utf8(byte);
+    }
+  }
+  line += '\n';
+  (void)posix::write_all(STDERR_FILENO, line);
+  if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
+    // Die of it, as the sender meant, now that the child has ended.
+    std::signal(outcome.signal, SIG_DFL);
+    std::raise(outcome.signal);
+  }
+  return ivra::installer::exit_status(outcome);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::fprintf(stderr, "ivra-install: unexpected argument \"%s\"; the installer takes none\n",
+                 argv[1]);
+    return 2;
+  }
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return run_without_terminal(streams);
+  if (tty < 0) return finish(run_without_terminal(streams));
 
   if (auto refusal = posix::size_refusal(tty)) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }
   try {
-    return run_on_terminal(tty, streams);
+    const auto outcome = run_on_terminal(tty, streams);
+    return finish(outcome);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.
     std::fprintf(stderr, "ivra-install: cannot use the terminal: %s\n", e.what());

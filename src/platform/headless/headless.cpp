@@ -69,11 +69,11 @@ std::optional<std::uint8_t> MemoryStreams::read_input_byte() {
   return static_cast<std::uint8_t>(input_[read_++]);
 }
 
-LaunchResult RecordingLauncher::run(const std::string& program,
+LaunchReport RecordingLauncher::run(const std::string& program,
                                     const std::vector<std::string>& args) {
   calls_.push_back(Call{program, args});
   if (on_run_) on_run_();
-  return result_;
+  return report_;
 }
 
 }  // namespace ivra::platform::headless
