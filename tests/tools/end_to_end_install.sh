@@ -64,11 +64,12 @@ LC_ALL=C grep -a -q -F -e "$(printf 'F\x8cN\x8cSH\x88D L\x96CK!')" "$work/screen
   fail "the success box was shown although the utility refused"
 echo "a refused update ends on the abort box"
 
-# Answers with Unix line ends, as a here-document gives them.
+# Answers with Unix line ends, as a here-document gives them; the empty
+# first line is the key that starts the questions.
 status=0
 (cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
   setsid --wait "$installer" >"$work/screen" 2>"$work/errors" <<'ANSWERS'
-x
+
 C:\PCB
 C:\PCB\GEN
 C:\PPE
