@@ -47,12 +47,20 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   std::optional<std::string_view> option;
   std::vector<std::string_view> others;
+  bool twice = false;
   for (std::string_view arg : args) {
-    if (is_record_option(arg) && !option) {
+    if (is_record_option(arg)) {
+      twice = twice || option.has_value();
       option = arg;
     } else {
       others.push_back(arg);
     }
+  }
+  if (twice) {
+    // Which record was meant is anyone's guess; the second is not the text.
+    std::fputs("mkpcbtxt: /I: is given more than once\n", stderr);
+    std::fputs(kUsage, stderr);
+    return 1;
   }
   if (!option || others.size() != 2) {
     if (option && others.size() > 2) {
