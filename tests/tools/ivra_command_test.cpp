@@ -2,9 +2,12 @@
 // drive C: mapped to a scratch folder that holds the show-args program.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_test_support.hpp"
@@ -176,6 +179,35 @@ TEST_F(IvraCommandTest, TheDosDeviceAndPathRules) {
                   ""});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "IVRA_DRIVE_C is set but empty; set it to a host folder or unset it\n");
+}
+
+// Told to end while its program runs, the interpreter passes the signal on,
+// waits for the program and only then dies of it: nothing it started runs
+// on after it.
+TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
+  write_file(c_ / "BIN/WAITER",
+             "#!/bin/sh\n"
+             "trap 'kill $s; echo passed > \"$MARK\"; exit 3' TERM HUP\n"
+             "sleep 60 & s=$!\n"
+             "echo running > \"$MARK.run\"\n"
+             "wait $s\n",
+             0755);
+  for (int signo : {SIGTERM, SIGHUP}) {
+    const std::string mark = c_ / ("MARK" + std::to_string(signo));
+    testing::RunningTool run({testing::kIvraCommand,
+                              {"/C", "C:\\BIN\\WAITER"},
+                              {{"IVRA_DRIVE_C", c_.path()}, {"MARK", mark}},
+                              work_.path(),
+                              ""});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(mark + ".run") && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ASSERT_TRUE(std::filesystem::exists(mark + ".run")) << "the program did not start";
+    ASSERT_EQ(::kill(run.pid(), signo), 0);
+    const ToolResult result = run.wait();
+    EXPECT_EQ(result.status, 128 + signo) << result.err;
+    EXPECT_EQ(read_file(mark), "passed\n");
+  }
 }
 
 TEST_F(IvraCommandTest, WithoutRunSwitchShowsUsage) {
