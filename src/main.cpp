@@ -65,6 +65,9 @@ int finish(const ivra::installer::Outcome& outcome) {
       line += posix::cp437_utf8(byte);
     }
   }
+  // On a terminal the rest of the row goes, so that what the screen showed
+  // there does not read as part of the line.
+  if (::isatty(STDERR_FILENO) != 0) line += "\x1b[K";
   line += '\n';
   (void)posix::write_all(STDERR_FILENO, line);
   if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
