@@ -138,16 +138,22 @@ bool await_text(PtyRun& pty, int row, int col, std::u32string_view text) {
 struct EndScreen {
   Snapshot screen;
   std::vector<std::pair<platform::Position, char>> line;
+  // The rest of the line's last row, which it clears.
+  std::vector<platform::Position> erased;
 };
 
 EndScreen end_screen(const ModelRun& model) {
-  EndScreen end{model.end, {}};
+  EndScreen end{model.end, {}, {}};
   platform::Position at = model.end.cursor;
   for (char c : model.outcome_line) {
     if (at.col > platform::kCols) at = {at.row + 1, 1};
     end.line.push_back({at, c});
     end.screen.grid[at.row - 1][at.col - 1].known = false;
     ++at.col;
+  }
+  for (int col = at.col; col <= platform::kCols; ++col) {
+    end.erased.push_back({at.row, col});
+    end.screen.grid[at.row - 1][col - 1].known = false;
   }
   end.screen.cursor = {at.row + 1, 1};
   return end;
@@ -162,6 +168,14 @@ std::string line_differences(VtermScreen& screen, const EndScreen& end) {
       std::snprintf(where, sizeof where, "outcome line at row %d col %d: '%c' expected, ", at.row,
                     at.col, c);
       return where + describe(cell) + " shown\n";
+    }
+  }
+  for (const platform::Position& at : end.erased) {
+    const TermCell cell = screen.cell(at.row, at.col);
+    if ((cell.ch != 0 && cell.ch != U' ') || cell.bg != TermColour{}) {
+      char where[80];
+      std::snprintf(where, sizeof where, "after the outcome line, row %d col %d: ", at.row, at.col);
+      return where + describe(cell) + " shown, not cleared\n";
     }
   }
   return {};
