@@ -175,6 +175,7 @@ TEST_F(BoardTest, AHugeFileIsCheckedBeforeItIsRead) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own memory does not fit under a limit";
 #else
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "needs prlimit (util-linux)";
   const std::string header = read_file(pcbtext()).substr(0, kRecord);
   struct Case {
     const char* name;
