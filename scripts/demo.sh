@@ -29,6 +29,8 @@ if [ -t 0 ]; then
 else
   echo 'Demo board: the answers that fit are C:\PCB, C:\PCB\GEN and C:\PPE.'
 fi
+# A run that did not install ends with status 1 and says why on standard
+# error; the record is shown either way.
 status=0
 "$build/src/ivra-install" || status=$?
 
@@ -36,3 +38,4 @@ after=$("$build/tools/rdpcbtxt" "$pcbtext" 418)
 printf 'The installer ended with exit status %d.\n' "$status"
 printf 'Record 418 of %s before: %s\n' "$pcbtext" "$before"
 printf 'Record 418 of %s after:  %s\n' "$pcbtext" "$after"
+exit "$status"

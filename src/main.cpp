@@ -3,20 +3,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
+#include "platform/posix/cp437.hpp"
 #include "platform/posix/posix_busy_cost.hpp"
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "platform/posix/tty_io.hpp"
 
 namespace {
 
@@ -25,7 +30,7 @@ using namespace ivra::platform;
 // No terminal at all (a job under CI, a daemon): the screen is kept in
 // memory, the keys come from standard input and the text goes to standard
 // output, even should one of them be a terminal we do not control.
-int run_without_terminal(posix::PosixStreams& streams) {
+ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams) {
   streams.no_console();
   headless::HeadlessDisplay display;
   headless::ScriptedKeyboard keyboard;
@@ -35,7 +40,7 @@ int run_without_terminal(posix::PosixStreams& streams) {
   return ivra::installer::run_installer(platform);
 }
 
-int run_on_terminal(int tty, posix::PosixStreams& streams) {
+ivra::installer::Outcome run_on_terminal(int tty, posix::PosixStreams& streams) {
   const auto kind =
       posix::TerminalKind::from_environment(std::getenv("TERM"), std::getenv("COLORTERM"));
   // The session hands the terminal back when it goes out of scope, after the
@@ -47,6 +52,31 @@ int run_on_terminal(int tty, posix::PosixStreams& streams) {
   posix::PosixLauncher launcher(&session);
   Platform platform{display, keyboard, streams, busy, launcher};
   return ivra::installer::run_installer(platform);
+}
+
+// The outcome line goes out after the terminal has been handed back, in
+// the terminal's own encoding, so that it stays on the screen to be read.
+int finish(const ivra::installer::Outcome& outcome) {
+  std::string line;
+  for (char c : ivra::installer::outcome_line(outcome)) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 32 && byte < 127) {
+      line += c;
+    } else {
+      line += posix::cp437_utf8(byte);
+    }
+  }
+  // On a terminal the rest of the row goes, so that what the screen showed
+  // there does not read as part of the line.
+  if (::isatty(STDERR_FILENO) != 0) line += "\x1b[K";
+  line += '\n';
+  (void)posix::write_all(STDERR_FILENO, line);
+  if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
+    // Die of it, as the sender meant, now that the child has ended.
+    std::signal(outcome.signal, SIG_DFL);
+    std::raise(outcome.signal);
+  }
+  return ivra::installer::exit_status(outcome);
 }
 
 }  // namespace
@@ -67,19 +97,20 @@ int main(int argc, char** argv) {
           "stops without installing. Answers can also come on standard input.\n"
           "\n"
           "Exit status: 0 installed; 1 not installed, or refused at the start;\n"
-          "2 a usage error. More in ivra-install(1).\n"};
+          "2 a usage error; 128+n ended by signal n. More in ivra-install(1).\n"};
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
   if (arguments.exit_status) return *arguments.exit_status;
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return run_without_terminal(streams);
+  if (tty < 0) return finish(run_without_terminal(streams));
 
   if (auto refusal = posix::size_refusal(tty)) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }
   try {
-    return run_on_terminal(tty, streams);
+    const auto outcome = run_on_terminal(tty, streams);
+    return finish(outcome);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.
     std::fprintf(stderr, "ivra-install: cannot use the terminal: %s\n", e.what());

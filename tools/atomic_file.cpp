@@ -1,10 +1,13 @@
 #include "tools/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -40,7 +43,7 @@ WriteFunction system_write() {
 }
 
 void write_file_atomically(const std::string& path, std::string_view bytes, mode_t mode,
-                           const WriteFunction& write) {
+                           const WriteFunction& write, const std::optional<FileOwner>& owner) {
   std::string folder = folder_of(path);
   std::string pattern = path + ".tmp-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -62,6 +65,10 @@ void write_file_atomically(const std::string& path, std::string_view bytes, mode
     if (written <= 0) fail("Cannot write");
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  // The owner first: changing it may clear the set-id bits that the mode
+  // then puts back.
+  if (owner && ::fchown(fd, owner->uid, owner->gid) != 0)
+    fail("Cannot keep the owner and group of");
   if (::fchmod(fd, mode) != 0) fail("Cannot set the permissions of");
   if (::fsync(fd) != 0) fail("Cannot flush");
   if (::close(fd) != 0) {
@@ -98,6 +105,8 @@ LockedFile::LockedFile(const std::string& path, std::string_view name) : name_(n
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino) {
       mode_ = held.st_mode & 07777;
+      size_ = held.st_size;
+      owner_ = FileOwner{held.st_uid, held.st_gid};
       return;
     }
     // Another run renamed a new file in while this one waited.
@@ -109,16 +118,49 @@ LockedFile::~LockedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string LockedFile::read_all() const {
-  std::string bytes;
-  char buffer[65536];
-  for (off_t offset = 0;;) {
-    ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
+std::string LockedFile::read(off_t offset, std::size_t size) const {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string bytes(size, '\0');
+  std::size_t got_all = 0;
+  while (got_all < size) {
+    const std::size_t want = std::min(kPiece, size - got_all);
+    const ssize_t got =
+        ::pread(fd_, bytes.data() + got_all, want, offset + static_cast<off_t>(got_all));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw ToolError("Cannot read " + name_ + ": " + reason());
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    offset += got;
+    if (got == 0) break;
+    got_all += static_cast<std::size_t>(got);
+  }
+  bytes.resize(got_all);
+  return bytes;
+}
+
+std::string LockedFile::read_all() const {
+  return read(0, static_cast<std::size_t>(size_));
+}
+
+void remove_stale_temporaries(const std::string& path) {
+  const std::string folder = folder_of(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view tail = name.substr(prefix.size());
+    if (!std::all_of(tail.begin(), tail.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    stale.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const std::string full = folder + "/" + name;
+    struct stat info {};
+    // Never through a link, and never anything but a plain file.
+    if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(full.c_str());
   }
 }
 

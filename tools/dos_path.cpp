@@ -58,6 +58,12 @@ std::string without_trailing_slashes(std::string root) {
 
 bool is_null_device(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  // As in DOS, the device is there in every folder and under every
+  // extension: C:\TEMP\NUL and NUL.TXT are the null device too.
+  const std::size_t start = name.find_last_of("\\/:");
+  if (start != std::string_view::npos) name.remove_prefix(start + 1);
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
   return same_name(name, "NUL");
 }
 
@@ -83,7 +89,12 @@ DriveMap DriveMap::from_variables(const Lookup& lookup, std::string working_fold
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string name = "IVRA_DRIVE_";
     name += letter;
-    if (auto root = lookup(name)) roots[static_cast<std::size_t>(letter - 'A')] = *root;
+    if (auto root = lookup(name)) {
+      // Empty would map the drive to the host's root, which nobody means.
+      if (root->empty())
+        throw ToolError(name + " is set but empty; set it to a host folder or unset it");
+      roots[static_cast<std::size_t>(letter - 'A')] = *root;
+    }
   }
   char current = 'C';
   if (auto value = lookup("IVRA_CURRENT_DRIVE")) {

@@ -5,6 +5,10 @@
 // root. A current drive with no mapping is the host's own file system with
 // the host's working folder as its current folder, so that with no setting at
 // all host paths work as they stand.
+//
+// A mapping maps names, it is no sandbox: ".." stops at a drive's root, but a
+// symbolic link inside a drive is followed wherever it leads, outside the
+// drive's folder too.
 
 #include <array>
 #include <functional>
@@ -20,7 +24,8 @@ class DriveMap {
   // Looks a variable up by name; nullopt when it is not set.
   using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
 
-  // Throws ToolError when IVRA_CURRENT_DRIVE is not a drive letter.
+  // Throws ToolError when IVRA_CURRENT_DRIVE is not a drive letter, and
+  // when a drive's variable is set but empty.
   static DriveMap from_variables(const Lookup& lookup, std::string working_folder);
   static DriveMap from_environment();
 
@@ -42,7 +47,8 @@ class DriveMap {
   std::string working_folder_;         // host folder, absolute
 };
 
-// Whether `name` is the DOS null device.
+// Whether `name` is the DOS null device: NUL as the last component, in any
+// folder, with any extension and in any letter case.
 bool is_null_device(std::string_view name);
 
 // The entry of host folder `folder` whose name equals `name` ignoring ASCII

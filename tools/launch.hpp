@@ -17,7 +17,9 @@ struct HostRedirections {
 // Runs `program` (a host path) with `args` and the inherited environment and
 // waits for it. Returns its exit status, or 128 plus the signal that ended it.
 // Throws ToolError when a redirection file cannot be opened or the program
-// cannot be started; nothing has run then.
+// cannot be started; nothing has run then. SIGTERM or SIGHUP meanwhile is
+// passed on to the program, which is waited for (5 seconds, then killed);
+// then this process dies of the signal.
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const HostRedirections& redirections);
 

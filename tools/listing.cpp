@@ -1,5 +1,9 @@
 #include "tools/listing.hpp"
 
+#include <cstdint>
+
+#include "platform/posix/cp437.hpp"
+
 namespace ivra::tools {
 
 std::string listing_line(const PcbText& file, std::size_t record) {
@@ -13,6 +17,21 @@ std::string listing_line(const PcbText& file, std::size_t record) {
     line += file.text(record);
   }
   return line;
+}
+
+std::string terminal_text(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 0) {
+      shown += "\u2400";
+    } else if (byte >= 32 && byte < 127) {
+      shown += c;
+    } else {
+      shown += platform::posix::cp437_utf8(byte);
+    }
+  }
+  return shown;
 }
 
 std::string listing(const PcbText& file) {

@@ -53,13 +53,17 @@ int main(int argc, char** argv) {
   if (arguments.exit_status) return *arguments.exit_status;
   std::optional<std::string_view> option;
   std::vector<std::string_view> others;
+  bool twice = false;
   for (std::string_view arg : arguments.operands) {
-    if (is_record_option(arg) && !option) {
+    if (is_record_option(arg)) {
+      twice = twice || option.has_value();
       option = arg;
     } else {
       others.push_back(arg);
     }
   }
+  // Which record was meant is anyone's guess; the second is not the text.
+  if (twice) return ivra::cli::usage_error(kSynopsis, "/I: is given more than once");
   if (!option) return ivra::cli::usage_error(kSynopsis, "no record given with /I:N");
   if (others.size() > 2)
     return ivra::cli::usage_error(kSynopsis, "too many arguments; put the text in double quotes");

@@ -1,5 +1,7 @@
 #include "tools/pcbtext.hpp"
 
+#include <algorithm>
+
 #include "tools/tool_error.hpp"
 
 namespace ivra::tools {
@@ -9,15 +11,29 @@ std::string_view strip_trailing_blanks(std::string_view text) {
   return text;
 }
 
+namespace {
+std::string not_pcbtext(std::string_view name) {
+  return std::string(name) + " is not a PCBTEXT file: ";
+}
+}  // namespace
+
+void PcbText::check_size(std::uintmax_t size, std::string_view name) {
+  if (size == 0) throw ToolError(not_pcbtext(name) + "it is empty");
+  if (size % kRecordSize != 0) {
+    throw ToolError(not_pcbtext(name) + "its size is not a whole number of 80-byte records");
+  }
+}
+
+void PcbText::check_header(std::string_view first_record, std::string_view name) {
+  if (first_record.substr(std::min<std::size_t>(1, first_record.size()), kHeaderMark.size()) !=
+      kHeaderMark) {
+    throw ToolError(not_pcbtext(name) + "its first record is not a PCBTEXT header");
+  }
+}
+
 PcbText PcbText::parse(std::string bytes, std::string_view name) {
-  std::string prefix = std::string(name) + " is not a PCBTEXT file: ";
-  if (bytes.empty()) throw ToolError(prefix + "it is empty");
-  if (bytes.size() % kRecordSize != 0) {
-    throw ToolError(prefix + "its size is not a whole number of 80-byte records");
-  }
-  if (std::string_view(bytes).substr(1, kHeaderMark.size()) != kHeaderMark) {
-    throw ToolError(prefix + "its first record is not a PCBTEXT header");
-  }
+  check_size(bytes.size(), name);
+  check_header(std::string_view(bytes).substr(0, kRecordSize), name);
   return PcbText(std::move(bytes));
 }
 
@@ -44,6 +60,13 @@ void PcbText::set_text(std::size_t record, std::string_view text) {
   if (text.size() > kTextSize) {
     throw ToolError("The text is " + std::to_string(text.size()) +
                     " bytes long; a record holds at most 79");
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 32) {
+      throw ToolError("The text holds control byte " + std::to_string(byte) + " at position " +
+                      std::to_string(i + 1) + "; a record holds printable text only");
+    }
   }
   std::string padded(text);
   padded.resize(kTextSize, ' ');

@@ -5,6 +5,7 @@
 // begins "PCBoard version".
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ class PcbText {
  public:
   // Throws ToolError, naming `name`, when `bytes` are not a PCBTEXT file.
   static PcbText parse(std::string bytes, std::string_view name);
+  // The checks of parse that need no more than the file's size and its first
+  // record, so that a file is refused before it is read.
+  static void check_size(std::uintmax_t size, std::string_view name);
+  static void check_header(std::string_view first_record, std::string_view name);
 
   // A new file: the header text and `count` records after it, all blank in
   // colour `colour`.
@@ -30,7 +35,9 @@ class PcbText {
 
   // Sets the text of `record` (1 to last_record()), keeping its colour;
   // trailing blanks are padding and are dropped first. Throws ToolError,
-  // changing nothing, for a record out of range or a text longer than 79.
+  // changing nothing, for a record out of range, a text longer than 79 or
+  // one holding a control byte (below 32): it would break the record's line
+  // in a listing and reach a terminal as a control sequence.
   void set_text(std::size_t record, std::string_view text);
   void set_colour(std::size_t record, char colour);
 

@@ -1,17 +1,37 @@
 #include "tools/program_lookup.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 namespace ivra::tools {
 namespace {
 
+// Whether the host can start the file: a binary, or a script naming its
+// interpreter. A DOS batch file or DOS program, even marked executable, is
+// no program here. One that cannot be read is left to the system to judge.
+bool host_format(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return true;
+  char head[4] = {};
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, head, sizeof head);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  const std::string_view start(head, got > 0 ? static_cast<std::size_t>(got) : 0);
+  return start.substr(0, 2) == "#!" || start ==
+                                           "\x7F"
+                                           "ELF";
+}
+
 bool is_program(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+         ::access(path.c_str(), X_OK) == 0 && host_format(path);
 }
 
 bool has_extension(std::string_view word) {

@@ -4,10 +4,12 @@
 //   rdpcbtxt FILE N   prints the text of record N alone, for scripts
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,7 @@
 #include "tools/dos_path.hpp"
 #include "tools/listing.hpp"
 #include "tools/pcbtext.hpp"
+#include "tools/pcbtext_edit.hpp"
 #include "tools/tool_error.hpp"
 
 namespace {
@@ -27,7 +30,7 @@ constexpr std::string_view kListingName = "PCBTEXT.LST";
 ivra::tools::PcbText read_pcbtext(const ivra::tools::DriveMap& drives, std::string_view name) {
   // The lock only makes a read wait for a run of mkpcbtxt under way.
   ivra::tools::LockedFile file(drives.resolve(name), name);
-  return ivra::tools::PcbText::parse(file.read_all(), name);
+  return ivra::tools::read_pcbtext(file, name);
 }
 
 void print_record(const ivra::tools::PcbText& file, std::string_view digits) {
@@ -39,7 +42,11 @@ void print_record(const ivra::tools::PcbText& file, std::string_view digits) {
                     std::to_string(file.last_record()));
   }
   std::string_view text = file.text(record);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  // A terminal gets readable text, never the record's bytes as control
+  // sequences; a pipe or a file gets the bytes as they are.
+  const std::string shown =
+      ::isatty(STDOUT_FILENO) ? ivra::tools::terminal_text(text) : std::string(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
 }
 
@@ -83,6 +90,9 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const ToolError& error) {
     std::fprintf(stderr, "rdpcbtxt: %s\n", error.what());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fputs("rdpcbtxt: Not enough memory for the listing\n", stderr);
     return 1;
   }
 }

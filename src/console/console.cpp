@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/failure.hpp"
@@ -122,7 +123,7 @@ void Console::line_advance() {
 
 CpString Console::poll_key() {
   if (input_redirected()) {
-    auto byte = platform_.streams.read_input_byte();
+    auto byte = read_redirected_byte();
     if (!byte) throw Stop(StopReason::input_ended);
     return CpString(std::string(1, static_cast<char>(*byte)));
   }
@@ -145,6 +146,17 @@ CpString Console::poll_key() {
   return CpString();
 }
 
+std::optional<std::uint8_t> Console::read_redirected_byte() {
+  auto byte = platform_.streams.read_input_byte();
+  if (!byte) return byte;
+  const std::uint8_t previous = std::exchange(last_input_byte_, *byte);
+  // Answers kept in a file with Unix line ends: its line feed ends the line
+  // as a carriage return would. After a carriage return it is the second
+  // half of a DOS line end and stays a line feed, which types nothing.
+  if (*byte == 10 && previous != 13) return std::uint8_t{13};
+  return byte;
+}
+
 bool Console::key_waiting() {
   if (input_redirected()) return false;
   return platform_.keyboard.key_waiting();
@@ -153,7 +165,7 @@ bool Console::key_waiting() {
 std::optional<KeyEvent> Console::wait_key(CursorMark mark) {
   if (input_redirected()) {
     present();
-    auto byte = platform_.streams.read_input_byte();
+    auto byte = read_redirected_byte();
     if (!byte) return std::nullopt;
     return KeyEvent::character(*byte);
   }
@@ -212,14 +224,19 @@ void Console::discard_keys() {
 
 void Console::wait_key_no_echo() {
   if (input_redirected()) {
-    (void)platform_.streams.read_input_byte();
+    (void)read_redirected_byte();
     return;
   }
   (void)platform_.keyboard.next_key();
 }
 
 bool Console::run_command(const CpString& command) {
-  if (command.size() > kMaxCommand) throw Failure(failure::illegal_function_call);
+  last_command_ = CommandRun{};
+  last_command_->command_size = command.size();
+  if (command.size() > kMaxCommand) {
+    last_command_->too_long = true;
+    throw Failure(failure::illegal_function_call);
+  }
 
   std::string interpreter(kDefaultInterpreter);
   for (const std::string& entry : platform_.launcher.environment()) {
@@ -231,8 +248,10 @@ bool Console::run_command(const CpString& command) {
   std::vector<std::string> args;
   if (!command.empty()) args = {"/C", command.str()};
 
+  last_command_->interpreter = interpreter;
   present(CursorMark::normal);
-  const auto result = platform_.launcher.run(interpreter, args);
+  const platform::LaunchReport report = platform_.launcher.run(interpreter, args);
+  last_command_->report = report;
   // Whatever the child did, the screen is now its: take the cursor back from
   // the display and trust no cell.
   platform_.display.forget();
@@ -240,7 +259,8 @@ bool Console::run_command(const CpString& command) {
   model_.take_cursor(platform_.display.read_cursor());
   present(CursorMark::hidden);
 
-  switch (result) {
+  if (report.ending_signal != 0) throw Stop(StopReason::ending_signal);
+  switch (report.result) {
     case platform::LaunchResult::started:
       return true;
     case platform::LaunchResult::failed:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/cp_string.hpp"
@@ -13,6 +14,14 @@
 #include "platform/platform.hpp"
 
 namespace ivra::console {
+
+// What the last run_command did, so that the end of the run can tell it.
+struct CommandRun {
+  std::string interpreter;        // the program started, as COMSPEC gave it
+  std::size_t command_size = 0;   // bytes of the command
+  bool too_long = false;          // refused before anything ran
+  platform::LaunchReport report;  // when it was not too long
+};
 
 struct InputOptions {
   bool suppress_question_mark = false;  // no "? " after the prompt
@@ -46,7 +55,10 @@ class Console {
   // Runs `command` through the command interpreter and waits for it. True
   // when the interpreter reported success (an interpreter that passes on its
   // command's exit status tells whether the command did its work).
+  // An ending signal that came meanwhile stops the program (Stop) once the
+  // child has ended and the screen is taken back.
   bool run_command(const CpString& command);
+  const std::optional<CommandRun>& last_command() const { return last_command_; }
 
   // The operating system's plain console output: to the screen at the cursor
   // without the text attribute, or to standard output when that is
@@ -83,12 +95,17 @@ class Console {
 
  private:
   void write_redirected(std::string_view bytes);
+  std::optional<std::uint8_t> read_redirected_byte();
   void direct_to_screen(std::uint8_t byte);
 
   platform::Platform& platform_;
   ScreenModel model_;
   bool function_key_row_ = false;
   int redirected_column_ = 1;  // the column of redirected output, for the line-fit test
+  // The byte read before, from redirected input: a line feed not after a
+  // carriage return ends a line as one does.
+  std::uint8_t last_input_byte_ = 0;
+  std::optional<CommandRun> last_command_;
 };
 
 // The labels of the function-key row on row 25.

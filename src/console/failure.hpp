@@ -42,6 +42,9 @@ class Failure : public std::exception {
 enum class StopReason {
   break_key,    // Ctrl+C / Ctrl+Break while a line was typed: "*Break*" already written
   input_ended,  // the end of redirected standard input while keys were polled
+  // SIGTERM or SIGHUP while the command ran: passed on to it, waited for;
+  // the program is to die of it with nothing more drawn.
+  ending_signal,
 };
 
 class Stop : public std::exception {

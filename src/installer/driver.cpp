@@ -1,6 +1,7 @@
 #include "installer/driver.hpp"
 
 #include <new>
+#include <optional>
 
 #include "console/console.hpp"
 #include "console/failure.hpp"
@@ -44,8 +45,9 @@ void wait_any_key(Console& console) {
 
 // Sends failure `number` where the route says: the abort screen, or the
 // report when the route is not armed, already handling, or cannot take it.
-[[noreturn]] void route_failure(Console& console, ErrorRoute& route, int number, int& step) {
-  if (route.take(number)) {
+// `routed`: the route took it.
+[[noreturn]] void route_failure(Console& console, bool routed, int number, int& step) {
+  if (routed) {
     step = 8;
     abort_screen(console);
   }
@@ -59,26 +61,111 @@ void report_last(Console& console, int number, int step) {
   }
 }
 
+// The question under way at driver step `step`: its answer is still empty.
+int question_under_way(int step, const InstallerState& state) {
+  if (step != 6) return 0;
+  if (state.mkt_dir.empty()) return 1;
+  return state.pcbtext_dir.empty() ? 2 : 3;
+}
+
+// The run reached its end without a failure: the command ran, and the
+// success box or (the command reporting failure) the abort box was shown.
+Outcome ended(const Console& console, const InstallerState& state) {
+  Outcome outcome;
+  outcome.command = command_text(state).str();
+  const auto& run = console.last_command();
+  if (!run) return outcome;  // not reached: the steps end only in run_hook
+  outcome.interpreter = run->interpreter;
+  outcome.status = run->report.exit_status;
+  outcome.signal = run->report.signal;
+  if (run->report.result == platform::LaunchResult::started) {
+    outcome.kind = OutcomeKind::installed;
+  } else {
+    outcome.kind =
+        run->report.signal != 0 ? OutcomeKind::command_killed : OutcomeKind::utility_failed;
+  }
+  return outcome;
+}
+
+// Failure `number` at driver step `step`, shown by the abort box or, with
+// `reported`, by the failure report.
+Outcome failed(const Console& console, const InstallerState& state, int number, int step,
+               bool reported) {
+  Outcome outcome;
+  outcome.failure = number;
+  outcome.question = question_under_way(step, state);
+  outcome.kind = reported ? OutcomeKind::failure_report : OutcomeKind::failed;
+  if (number == console::failure::input_past_end) {
+    outcome.kind =
+        console.input_redirected() ? OutcomeKind::answers_ended : OutcomeKind::terminal_gone;
+    return outcome;
+  }
+  const auto& run = console.last_command();
+  if (reported || !run) return outcome;
+  outcome.interpreter = run->interpreter;
+  outcome.command_size = run->command_size;
+  outcome.error = run->report.error;
+  if (run->too_long) {
+    outcome.kind = OutcomeKind::command_too_long;
+  } else if (run->report.result == platform::LaunchResult::refused) {
+    outcome.kind = OutcomeKind::interpreter_refused;
+  } else if (run->report.result == platform::LaunchResult::no_resources) {
+    outcome.kind = OutcomeKind::no_resources;
+  }
+  return outcome;
+}
+
+Outcome stopped(const Console& console, const InstallerState& state, console::StopReason reason,
+                int step) {
+  Outcome outcome;
+  outcome.question = question_under_way(step, state);
+  switch (reason) {
+    case console::StopReason::break_key:
+      outcome.kind = OutcomeKind::break_key;
+      break;
+    case console::StopReason::input_ended:
+      outcome.kind =
+          console.input_redirected() ? OutcomeKind::answers_ended : OutcomeKind::terminal_gone;
+      break;
+    case console::StopReason::ending_signal:
+      outcome.kind = OutcomeKind::ending_signal;
+      if (const auto& run = console.last_command()) outcome.signal = run->report.ending_signal;
+      break;
+  }
+  return outcome;
+}
+
 }  // namespace
 
-int run_installer(platform::Platform& platform) {
+Outcome run_installer(platform::Platform& platform) {
   Console console(platform);
   InstallerState state;
   ErrorRoute route;
   int step = 0;
+  std::optional<Outcome> outcome;
   try {
     try {
       run_steps(console, state, route, step);
     } catch (const Failure& failure) {
-      route_failure(console, route, failure.number(), step);
+      const bool routed = route.take(failure.number());
+      outcome = failed(console, state, failure.number(), step, !routed);
+      route_failure(console, routed, failure.number(), step);
     } catch (const std::bad_alloc&) {
-      route_failure(console, route, console::failure::out_of_memory, step);
+      constexpr int number = console::failure::out_of_memory;
+      const bool routed = route.take(number);
+      outcome = failed(console, state, number, step, !routed);
+      route_failure(console, routed, number, step);
     }
   } catch (const ProgramEnded&) {
   } catch (const console::Stop& stop) {
-    try {
-      end_program(console, stop.reason() == console::StopReason::break_key);
-    } catch (const ProgramEnded&) {
+    outcome = stopped(console, state, stop.reason(), step);
+    // Told to end while the command ran: the program dies of the signal with
+    // nothing more drawn, as it would have at any other moment.
+    if (stop.reason() != console::StopReason::ending_signal) {
+      try {
+        end_program(console, stop.reason() == console::StopReason::break_key);
+      } catch (const ProgramEnded&) {
+      }
     }
   } catch (const Failure& failure) {
     // A failure while the abort screen drew: reported, never routed again.
@@ -86,7 +173,7 @@ int run_installer(platform::Platform& platform) {
   } catch (const std::bad_alloc&) {
     report_last(console, console::failure::out_of_memory, step);
   }
-  return 0;
+  return outcome ? *outcome : ended(console, state);
 }
 
 }  // namespace ivra::installer

@@ -1,12 +1,13 @@
 #pragma once
 // The installer's entry: the whole run, from taking the display over to the
-// end. Returns the exit status for main to hand to the system (always 0);
-// by then the console has handed back what it took over.
+// end. Returns how it ended, for main to tell and to turn into the exit
+// status once the console has handed back what it took over.
 
+#include "installer/outcome.hpp"
 #include "platform/platform.hpp"
 
 namespace ivra::installer {
 
-int run_installer(platform::Platform& platform);
+Outcome run_installer(platform::Platform& platform);
 
 }  // namespace ivra::installer

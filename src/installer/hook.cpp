@@ -18,15 +18,10 @@ CpString bar_line() {
   return CpString(bar);
 }
 
-namespace {
-
-// Everything of the command but its redirection.
 CpString command_text(const InstallerState& s) {
   return s.mkt_dir + "mkpcbtxt " + s.pcbtext_dir + "pcbtext /i:418 " + "\"" + "!" + s.ppe_dir +
          "ivra.ppe" + "\"";
 }
-
-}  // namespace
 
 CpString hook_command(const InstallerState& state) {
   return command_text(state) + ">nul";

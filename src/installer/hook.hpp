@@ -21,6 +21,8 @@ inline constexpr std::string_view kStatusAbort =
 // Built fresh from the state whenever they are used; never stored.
 console::CpString hook_command(const InstallerState& state);
 console::CpString echo_line(const InstallerState& state);
+// Everything of the command but its redirection.
+console::CpString command_text(const InstallerState& state);
 
 // The hook screen, the launch, the art again and the success screen. Never
 // returns: the program ends in it.

@@ -14,6 +14,18 @@ enum class LaunchResult {
   no_resources,  // no memory or no process slot
 };
 
+// What became of one run, in enough detail to tell the operator.
+struct LaunchReport {
+  LaunchResult result = LaunchResult::started;
+  int error = 0;        // refused, no_resources: the system's reason (an errno value)
+  int exit_status = 0;  // started, failed: the child's exit status, when it exited
+  int signal = 0;       // failed: the signal that ended the child
+  // A signal that asked this program to end while the child ran: it was
+  // passed on to the child, which has been waited for; the program is to
+  // die of it once the terminal is handed back.
+  int ending_signal = 0;
+};
+
 class Launcher {
  public:
   virtual ~Launcher() = default;
@@ -22,7 +34,7 @@ class Launcher {
   // Runs `program` with `args` (not including the program name) and a copy
   // of the environment, and waits until it has ended. The terminal mode found
   // at start is the child's while it runs.
-  virtual LaunchResult run(const std::string& program, const std::vector<std::string>& args) = 0;
+  virtual LaunchReport run(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
 }  // namespace ivra::platform

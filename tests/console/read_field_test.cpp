@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/failure.hpp"
@@ -168,11 +169,36 @@ TEST(ReadField, BreakStopsWithoutTouchingTheVariable) {
 // --- Redirected standard input and output. ---
 
 TEST(ReadFieldRedirected, InputBytesAreKeysAndTheEchoIsOnTheScreen) {
-  Rig rig(MemoryStreams(true, false, "a\nb\tc\rnext"));
+  Rig rig(MemoryStreams(true, false, "ab\tc\rnext"));
   rig.console.read_field("", {.suppress_question_mark = true}, rig.target);
-  EXPECT_EQ(rig.target, CpString("ab      c"));  // LF does nothing, tab gives blanks
+  EXPECT_EQ(rig.target, CpString("ab      c"));  // tab gives blanks
   EXPECT_EQ(rig.row(4), at53("ab      c"));
   EXPECT_EQ(rig.cursor(), (Position{5, 1}));
+}
+
+// Answers kept in a file: DOS line ends (CR LF) as ever, where the LF after
+// the CR types nothing; Unix line ends, where a LF not after a CR ends the
+// line as CR does; and both mixed in one file.
+TEST(ReadFieldRedirected, UnixAndDosLineEndsBothEndAnAnswer) {
+  const struct {
+    const char* input;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"C:\\PCB\r\nC:\\GEN\r\n", {"C:\\PCB", "C:\\GEN"}},
+      {"C:\\PCB\nC:\\GEN\n", {"C:\\PCB", "C:\\GEN"}},
+      {"a\r\nb\nc\r\n\nd\n", {"a", "b", "c", "", "d"}},
+      {"\n\n", {"", ""}},
+      {"a\rb\r", {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    Rig rig(MemoryStreams(true, false, c.input));
+    for (const std::string& answer : c.answers) {
+      rig.console.read_field("", {.suppress_question_mark = true}, rig.target);
+      EXPECT_EQ(rig.target, CpString(answer)) << testing::PrintToString(c.input);
+    }
+    EXPECT_THROW(rig.console.read_field("", {.suppress_question_mark = true}, rig.target), Failure)
+        << "nothing left after " << testing::PrintToString(c.input);
+  }
 }
 
 TEST(ReadFieldRedirected, EndOfInputBeforeCarriageReturnIsFailure62) {

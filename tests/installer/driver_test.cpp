@@ -2,6 +2,9 @@
 #include "installer/driver.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
 
 #include "console/failure.hpp"
 #include "installer/ending.hpp"
@@ -25,6 +28,10 @@ TEST(Driver, AWholeRunLaunchesTheHookAndEndsOnTheSuccessBox) {
   rig.hp.launcher = platform::headless::RecordingLauncher({"COMSPEC=/bin/ivra-command"});
   rig.hp.keyboard.push(keys(kAnswers.substr(0, 1) + kAnswers.substr(2)));
   EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(
+      rig.line(),
+      R"(ivra-install: installed: C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe")"
+      " ended with status 0");
 
   ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
   EXPECT_EQ(rig.hp.launcher.calls()[0].program, "/bin/ivra-command");
@@ -62,7 +69,9 @@ TEST(Driver, ACommandTooLongForTheInterpreterEndsOnTheAbortBox) {
   InstallerRig rig;
   const std::string a(40, 'a'), b(30, 'b'), c(13, 'c');  // 41 + 31 + 14 = 86 with backslashes
   rig.hp.keyboard.push(keys("x" + a + "<Enter>" + b + "<Enter>" + c + "<Enter>"));
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: the command line would be 125 bytes, the limit is 124");
   EXPECT_TRUE(rig.hp.launcher.calls().empty());
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
   for (int col = 47; col <= 78; ++col) EXPECT_EQ(rig.hp.display.cell(3, col).attr & 0x0F, 12);
@@ -72,11 +81,27 @@ TEST(Driver, ACommandTooLongForTheInterpreterEndsOnTheAbortBox) {
 }
 
 TEST(Driver, AnInterpreterThatCannotStartEndsOnTheAbortBox) {
-  for (auto result : {platform::LaunchResult::refused, platform::LaunchResult::no_resources}) {
+  const struct {
+    platform::LaunchResult result;
+    int error;
+    const char* line;
+  } cases[] = {
+      {platform::LaunchResult::refused, ENOENT,
+       "ivra-install: not installed: the command interpreter /COMMAND.COM could not be started: "
+       "No such file or directory (set COMSPEC)"},
+      {platform::LaunchResult::no_resources, EAGAIN,
+       "ivra-install: not installed: the command interpreter /COMMAND.COM could not be started: "
+       "Resource temporarily unavailable"},
+  };
+  for (const auto& c : cases) {
     InstallerRig rig;
-    rig.hp.launcher.set_result(result);
+    platform::LaunchReport report;
+    report.result = c.result;
+    report.error = c.error;
+    rig.hp.launcher.set_report(report);
     rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
-    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.run(), 1);
+    EXPECT_EQ(rig.line(), c.line);
     EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);
     EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
     EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
@@ -85,9 +110,15 @@ TEST(Driver, AnInterpreterThatCannotStartEndsOnTheAbortBox) {
 
 TEST(Driver, AUtilityThatFailedEndsOnTheAbortBoxAfterTheRedraw) {
   InstallerRig rig;
-  rig.hp.launcher.set_result(platform::LaunchResult::failed);
+  platform::LaunchReport report;
+  report.result = platform::LaunchResult::failed;
+  report.exit_status = 1;
+  rig.hp.launcher.set_report(report);
   rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(),
+            R"(ivra-install: not installed: the board's text utility ended with status 1: )"
+            R"(\mkpcbtxt \pcbtext /i:418 "!\ivra.ppe")");
   EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
   // The art was drawn again first, as after a success.
@@ -123,9 +154,11 @@ TEST(Driver, AFailureDuringTheRedrawStillEndsOnTheAbortBox) {
     throw console::Failure(5);
   });
   rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
   EXPECT_TRUE(failed);
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: the installer failed: Illegal function call (failure 5)");
 }
 
 TEST(Driver, AFailureBeforeTheRouteIsArmedIsReported) {
@@ -138,8 +171,10 @@ TEST(Driver, AFailureBeforeTheRouteIsArmedIsReported) {
     throw console::Failure(14);
   });
   rig.hp.keyboard.push(keys("k"));
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
   EXPECT_TRUE(failed);
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: the installer failed: Out of string space (failure 14)");
   // 82 characters: the report runs on to row 3.
   EXPECT_EQ(rig.row(2) + rig.row(3), failure_report_text(14, 1));
   EXPECT_EQ(rig.row(5), "Hit any key to return to system");
@@ -164,7 +199,7 @@ TEST(Driver, AFailureWhileTheAbortBoxDrawsIsReportedNotRoutedAgain) {
       throw console::Failure(16);
     }
   });
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
   EXPECT_EQ(failures, 2);
   // The report goes to standard output too, without the key prompt.
   const std::string report = "\r\n" + failure_report_text(16, 8) + "\r\n";
@@ -187,7 +222,8 @@ TEST(Driver, BreakInAFieldEndsWithoutTheAbortBox) {
   InstallerRig rig;
   rig.hp.keyboard.push(keys("xab<C-C>zz"));
   rig.hp.keyboard.on_empty([](auto& kb) { kb.push(keys("q")); });  // the key prompt's key
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(), "ivra-install: not installed: stopped by Ctrl+C at the first question");
   EXPECT_EQ(rig.row(4).substr(52, 9), "ab*Break*");
   EXPECT_NE(rig.row(3).substr(46, 32), std::string(kStatusAbort));
   EXPECT_EQ(rig.row(5).substr(0, 31), "Hit any key to return to system");
@@ -202,15 +238,72 @@ TEST(Driver, RedirectedInputRunsTheWholeJob) {
                                                      "C:\\PCB\\GEN\r\n"
                                                      "C:\\PPE\r\n");
   EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.line().substr(0, 24), "ivra-install: installed:");
   ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
   EXPECT_EQ(rig.hp.launcher.calls()[0].args[1], kHook);
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusSuccess));
 }
 
+// A here-document or any Unix editor ends its lines with LF alone.
+TEST(Driver, AnswersWithUnixLineEndsRunTheWholeJob) {
+  InstallerRig rig;
+  rig.hp.streams = platform::headless::MemoryStreams(true, false,
+                                                     "\n"
+                                                     "C:\\PCB\n"
+                                                     "C:\\PCB\\GEN\n"
+                                                     "C:\\PPE\n");
+  EXPECT_EQ(rig.run(), 0) << rig.line();
+  ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
+  EXPECT_EQ(rig.hp.launcher.calls()[0].args[1], kHook);
+}
+
+TEST(Driver, AnInterpreterEndedByASignalIsNotAnInstall) {
+  InstallerRig rig;
+  rig.hp.launcher = platform::headless::RecordingLauncher({"COMSPEC=/bin/ivra-command"});
+  platform::LaunchReport report;
+  report.result = platform::LaunchResult::failed;
+  report.signal = SIGKILL;
+  rig.hp.launcher.set_report(report);
+  rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+  EXPECT_EQ(rig.line().substr(0, 86),
+            "ivra-install: not installed: the command interpreter /bin/ivra-command was ended by "
+            "si");
+}
+
+// Told to end while the command ran: once the child has ended nothing more
+// is drawn, and the program is to die of the signal.
+TEST(Driver, AnEndingSignalWhileTheCommandRanEndsWithNothingMoreDrawn) {
+  InstallerRig rig;
+  platform::LaunchReport report;
+  report.result = platform::LaunchResult::failed;
+  report.signal = SIGTERM;
+  report.ending_signal = SIGTERM;
+  rig.hp.launcher.set_report(report);
+  rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+  EXPECT_EQ(rig.run(), 128 + SIGTERM);
+  EXPECT_EQ(rig.outcome.signal, SIGTERM);
+  // The hook screen stands: no redraw, no box.
+  EXPECT_EQ(rig.row(3).substr(0, 10), std::string(kEchoPrefix));
+  EXPECT_EQ(rig.row(3).find(std::string(kStatusAbort)), std::string::npos);
+}
+
+TEST(Driver, AKeyboardThatWentAwayIsNotAnInstall) {
+  InstallerRig rig;
+  rig.hp.keyboard.push(keys("xC:\\PCB<Enter>"));
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: the terminal went away at the second question");
+}
+
 TEST(Driver, TheEndOfRedirectedInputInAFieldEndsOnTheAbortBox) {
   InstallerRig rig;
   rig.hp.streams = platform::headless::MemoryStreams(true, false, "xC:\\PCB\r\nC:\\P");
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: the answers on standard input ended before the second "
+            "question was answered");
   EXPECT_TRUE(rig.hp.launcher.calls().empty());
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
 }
@@ -218,7 +311,10 @@ TEST(Driver, TheEndOfRedirectedInputInAFieldEndsOnTheAbortBox) {
 TEST(Driver, TheEndOfRedirectedInputAtTheKeyWaitEndsQuietly) {
   InstallerRig rig;
   rig.hp.streams = platform::headless::MemoryStreams(true, false, "");
-  EXPECT_EQ(rig.run(), 0);
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: standard input ended before the key that starts the "
+            "questions");
   EXPECT_NE(rig.row(3).substr(46, 32), std::string(kStatusAbort));
   EXPECT_EQ(rig.hp.busy.countdown_steps(), 0);
 }

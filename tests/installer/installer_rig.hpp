@@ -11,12 +11,16 @@ namespace ivra::installer {
 struct InstallerRig {
   platform::headless::HeadlessPlatform hp;
   int status = -1;
+  Outcome outcome;
 
+  // The exit status the run ends with; `outcome` says how it ended.
   int run() {
     auto p = hp.platform();
-    status = run_installer(p);
+    outcome = run_installer(p);
+    status = exit_status(outcome);
     return status;
   }
+  std::string line() const { return outcome_line(outcome); }
   std::string row(int r) const { return test::row_trimmed(hp.display.grid(), r); }
 };
 

@@ -60,7 +60,9 @@ TEST_F(Launching, ProgramsThatCannotBeStartedAreRefused) {
   const std::string not_a_program = file("junk", "not a program\n", 0755);
   for (const std::string& path :
        {dir_ + "/missing", dir_, no_exec, not_a_program, no_exec + "/below"}) {
-    EXPECT_EQ(launcher_.run(path, {}), LaunchResult::refused) << path;
+    const LaunchReport report = launcher_.run(path, {});
+    EXPECT_EQ(report.result, LaunchResult::refused) << path;
+    EXPECT_NE(report.error, 0) << path;
   }
 }
 
@@ -74,7 +76,8 @@ TEST_F(Launching, TheProgramItselfGetsTheArgumentsUnchangedAndTheEnvironment) {
                                 0755);
   setenv("OUT", (dir_ + "/args").c_str(), 1);
   setenv("IVRA_MARK", "marked", 1);
-  EXPECT_EQ(launcher_.run(show, {"/C", "MKPCBTXT 418 \"!C:\\PPE\" > NUL"}), LaunchResult::started);
+  EXPECT_EQ(launcher_.run(show, {"/C", "MKPCBTXT 418 \"!C:\\PPE\" > NUL"}).result,
+            LaunchResult::started);
   EXPECT_EQ(read("args"), show + "|/C|MKPCBTXT 418 \"!C:\\PPE\" > NUL|marked");
   unsetenv("IVRA_MARK");
   unsetenv("OUT");
@@ -92,14 +95,20 @@ TEST_F(Launching, AChildThatEndsBadlyHasFailed) {
   const struct {
     const char* script;
     LaunchResult result;
+    int exit_status;
+    int signal;
   } cases[] = {
-      {"#!/bin/sh\nexit 0\n", LaunchResult::started},
-      {"#!/bin/sh\nexit 1\n", LaunchResult::failed},
-      {"#!/bin/sh\nexit 255\n", LaunchResult::failed},
-      {"#!/bin/sh\nkill -KILL $$\n", LaunchResult::failed},
+      {"#!/bin/sh\nexit 0\n", LaunchResult::started, 0, 0},
+      {"#!/bin/sh\nexit 1\n", LaunchResult::failed, 1, 0},
+      {"#!/bin/sh\nexit 255\n", LaunchResult::failed, 255, 0},
+      {"#!/bin/sh\nkill -KILL $$\n", LaunchResult::failed, 0, SIGKILL},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(launcher_.run(file("ends", c.script, 0755), {}), c.result) << c.script;
+    const LaunchReport report = launcher_.run(file("ends", c.script, 0755), {});
+    EXPECT_EQ(report.result, c.result) << c.script;
+    EXPECT_EQ(report.exit_status, c.exit_status) << c.script;
+    EXPECT_EQ(report.signal, c.signal) << c.script;
+    EXPECT_EQ(report.ending_signal, 0) << c.script;
   }
 }
 
@@ -123,7 +132,7 @@ TEST_F(Launching, CtrlCIsTheChildsWhileItRuns) {
                                  "kill -INT $PPID\n"
                                  "grep SigIgn /proc/$$/status > \"$1\"\n",
                                  0755);
-  EXPECT_EQ(launcher_.run(child, {dir_ + "/ignored"}), LaunchResult::started);
+  EXPECT_EQ(launcher_.run(child, {dir_ + "/ignored"}).result, LaunchResult::started);
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
@@ -148,7 +157,7 @@ TEST_F(Launching, TheParentIgnoresCtrlCAndCtrlBackslashOnlyWhileTheChildRuns) {
                                  "#!/bin/sh\n"
                                  "grep SigIgn /proc/$PPID/status > \"$1\"\n",
                                  0755);
-  EXPECT_EQ(launcher_.run(child, {dir_ + "/parent"}), LaunchResult::started);
+  EXPECT_EQ(launcher_.run(child, {dir_ + "/parent"}).result, LaunchResult::started);
   struct sigaction int_after {
   }, quit_after{};
   sigaction(SIGINT, &old_int, &int_after);
@@ -160,6 +169,44 @@ TEST_F(Launching, TheParentIgnoresCtrlCAndCtrlBackslashOnlyWhileTheChildRuns) {
   EXPECT_NE(ignored_signals(line) & bit(SIGQUIT), 0u) << line;
   EXPECT_EQ(int_after.sa_handler, SIG_DFL);
   EXPECT_EQ(quit_after.sa_handler, SIG_DFL);
+}
+
+// Killed while the command runs, the installer takes the child with it: the
+// signal goes on to the child, which is waited for; the installer itself is
+// left to die of it afterwards (here the test process lives on).
+TEST_F(Launching, AnEndingSignalGoesOnToTheChildWhichIsWaitedFor) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    const std::string child = file("child",
+                                   "#!/bin/sh\n"
+                                   "trap 'kill $s; echo passed > \"$1\"; exit 3' TERM HUP\n"
+                                   "sleep 60 & s=$!\n"
+                                   "kill -" +
+                                       std::to_string(signo) +
+                                       " $PPID\n"
+                                       "wait $s\n",
+                                   0755);
+    const LaunchReport report = launcher_.run(child, {dir_ + "/passed"});
+    EXPECT_EQ(report.ending_signal, signo);
+    EXPECT_EQ(report.result, LaunchResult::failed);
+    EXPECT_EQ(report.exit_status, 3);
+    EXPECT_EQ(read("passed"), "passed\n");
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, signo)) << "taken by the wait, not left to kill us";
+  }
+}
+
+TEST_F(Launching, AChildThatIgnoresTheEndingSignalIsKilledAfterTheGrace) {
+  PosixLauncher hasty(nullptr, std::chrono::milliseconds(200));
+  const std::string child = file("child",
+                                 "#!/bin/sh\n"
+                                 "trap '' TERM\n"
+                                 "kill -TERM $PPID\n"
+                                 "exec sleep 60\n",
+                                 0755);
+  const LaunchReport report = hasty.run(child, {});
+  EXPECT_EQ(report.ending_signal, SIGTERM);
+  EXPECT_EQ(report.signal, SIGKILL);
 }
 
 }  // namespace

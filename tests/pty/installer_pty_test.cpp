@@ -214,6 +214,61 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
   EXPECT_EQ(screen_differences(pty.screen(), expected.waits[0], false, kEarlier), "");
 }
 
+// Killed while the hook command runs, the installer passes the signal on,
+// waits for the interpreter, hands the terminal back, tells what happened and
+// only then dies of the signal.
+TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
+  char folder[] = "/tmp/ivra-pty-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string interpreter = dir + "/interpreter";
+  {
+    std::ofstream script(interpreter);
+    script << "#!/bin/sh\n"
+              "trap 'kill $s; echo passed > \"$IVRA_MARK\"; exit 9' TERM\n"
+              "sleep 60 & s=$!\n"
+              "echo running > \"$IVRA_MARK.run\"\n"
+              "wait $s\n";
+  }
+  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  Scenario scenario = kFullRun;
+  scenario.interpreter = interpreter;
+  const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
+  PtyOptions o = options(scenario, false);
+  o.environment.push_back({"IVRA_MARK", dir + "/mark"});
+  PtyRun pty(o);
+  const termios before = pty.mode_at_start();
+  for (std::size_t i = 0; i < scenario.typed.size(); ++i) {
+    ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier)) << "wait " << i + 1;
+    pty.type(scenario.typed[i]);
+  }
+  ASSERT_TRUE(pty.wait_until([&] { return std::filesystem::exists(dir + "/mark.run"); }))
+      << "the interpreter did not start";
+  pty.signal(SIGTERM);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGTERM)
+      << "wait status " << *pty.status();
+  std::ifstream mark(dir + "/mark");
+  std::string passed;
+  std::getline(mark, passed);
+  EXPECT_EQ(passed, "passed") << "the interpreter did not get the signal";
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  // The line stands where the cursor was left, in the terminal's own colours.
+  const std::u32string line = U"ivra-install: not installed: ended by signal 15 (Terminated)";
+  EXPECT_TRUE(pty.wait_until([&] {
+    for (int row = 1; row <= platform::kRows; ++row) {
+      bool same = true;
+      for (std::size_t i = 0; i < line.size() && same; ++i) {
+        const TermCell cell = pty.screen().cell(row, 1 + static_cast<int>(i));
+        same = cell.ch == line[i] && cell.fg == TermColour{};
+      }
+      if (same) return true;
+    }
+    return false;
+  })) << "no outcome line";
+  std::filesystem::remove_all(dir);
+}
+
 TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
   // Under nohup a hang-up is not the end of the run.
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));

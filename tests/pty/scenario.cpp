@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "installer/driver.hpp"
 #include "platform/headless/headless.hpp"
@@ -68,7 +70,9 @@ ModelRun run_model(const Scenario& scenario, platform::Position start) {
       };
   headless.keyboard.on_empty(at_wait);
   platform::Platform platform = headless.platform();
-  run.exit_status = installer::run_installer(platform);
+  const installer::Outcome outcome = installer::run_installer(platform);
+  run.exit_status = installer::exit_status(outcome);
+  run.outcome_line = installer::outcome_line(outcome);
   run.end = Snapshot{headless.display.grid(), headless.display.cursor(),
                      !headless.launcher.calls().empty()};
   run.launches = static_cast<int>(headless.launcher.calls().size());
@@ -134,24 +138,80 @@ bool await_text(PtyRun& pty, int row, int col, std::u32string_view text) {
   });
 }
 
+// The model's last screen with the outcome line written after it, from the
+// cursor on, in the terminal's own colours: the line comes once the
+// terminal is handed back. Its cells are checked on their own.
+struct EndScreen {
+  Snapshot screen;
+  std::vector<std::pair<platform::Position, char>> line;
+  // The rest of the line's last row, which it clears.
+  std::vector<platform::Position> erased;
+};
+
+EndScreen end_screen(const ModelRun& model) {
+  EndScreen end{model.end, {}, {}};
+  platform::Position at = model.end.cursor;
+  for (char c : model.outcome_line) {
+    if (at.col > platform::kCols) at = {at.row + 1, 1};
+    end.line.push_back({at, c});
+    end.screen.grid[at.row - 1][at.col - 1].known = false;
+    ++at.col;
+  }
+  for (int col = at.col; col <= platform::kCols; ++col) {
+    end.erased.push_back({at.row, col});
+    end.screen.grid[at.row - 1][col - 1].known = false;
+  }
+  end.screen.cursor = {at.row + 1, 1};
+  return end;
+}
+
+std::string line_differences(VtermScreen& screen, const EndScreen& end) {
+  for (const auto& [at, c] : end.line) {
+    const TermCell cell = screen.cell(at.row, at.col);
+    if (cell.ch != static_cast<char32_t>(c) || cell.fg != TermColour{} || cell.bg != TermColour{} ||
+        cell.blink || cell.reverse) {
+      char where[80];
+      std::snprintf(where, sizeof where, "outcome line at row %d col %d: '%c' expected, ", at.row,
+                    at.col, c);
+      return where + describe(cell) + " shown\n";
+    }
+  }
+  for (const platform::Position& at : end.erased) {
+    const TermCell cell = screen.cell(at.row, at.col);
+    if ((cell.ch != 0 && cell.ch != U' ') || cell.bg != TermColour{}) {
+      char where[80];
+      std::snprintf(where, sizeof where, "after the outcome line, row %d col %d: ", at.row, at.col);
+      return where + describe(cell) + " shown, not cleared\n";
+    }
+  }
+  return {};
+}
+
 testing::AssertionResult await_end(PtyRun& pty, const ModelRun& model, bool truecolor,
                                    const std::string& earlier_output) {
   if (!pty.wait_until([&] { return pty.exited(); }))
     return testing::AssertionFailure() << "the program did not end";
-  if (*pty.status() != 0)
-    return testing::AssertionFailure() << "the program " << describe_status(*pty.status());
+  const int expected_status = model.exit_status;
+  if (!WIFEXITED(*pty.status()) || WEXITSTATUS(*pty.status()) != expected_status)
+    return testing::AssertionFailure() << "the program " << describe_status(*pty.status())
+                                       << ", the model's status is " << expected_status;
+  const EndScreen end = end_screen(model);
   // The last bytes may still be on their way through the pty.
+  const auto differences = [&] {
+    return screen_differences(pty.screen(), end.screen, truecolor, earlier_output) +
+           line_differences(pty.screen(), end);
+  };
   const bool shown = pty.wait_until([&] {
-    return screen_differences(pty.screen(), model.end, truecolor, earlier_output).empty() &&
-           pty.screen().cursor() == model.end.cursor && pty.screen().cursor_visible();
+    return differences().empty() && pty.screen().cursor() == end.screen.cursor &&
+           pty.screen().cursor_visible();
   });
   if (!shown) {
     const auto at = pty.screen().cursor();
     return testing::AssertionFailure()
            << "the last screen differs from the model's:\n"
-           << screen_differences(pty.screen(), model.end, truecolor, earlier_output) << "cursor at "
-           << at.row << "," << at.col << (pty.screen().cursor_visible() ? "" : " hidden")
-           << ", the model's at " << model.end.cursor.row << "," << model.end.cursor.col;
+           << differences() << "cursor at " << at.row << "," << at.col
+           << (pty.screen().cursor_visible() ? "" : " hidden") << ", the model's at "
+           << end.screen.cursor.row << "," << end.screen.cursor.col;
   }
   return testing::AssertionSuccess();
 }

@@ -48,6 +48,7 @@ struct ModelRun {
   std::vector<Snapshot> waits;  // the screen as each wait for keys began
   Snapshot end;
   int exit_status = -1;
+  std::string outcome_line;  // written on standard error after the end, without its line end
   int launches = 0;
 };
 

@@ -87,12 +87,25 @@ TEST_F(DosPathTest, MapsDrivesCaseAndDots) {
   }
 }
 
-TEST_F(DosPathTest, NulIsTheNullDeviceInAnyCase) {
-  for (const char* name : {"NUL", "nul", "Nul", "NUL:", "nul:"}) {
+// As in DOS: in any case, in any folder, under any extension.
+TEST_F(DosPathTest, NulIsTheNullDeviceInAnyCaseFolderAndExtension) {
+  for (const char* name : {"NUL", "nul", "Nul", "NUL:", "nul:", "C:\\TEMP\\NUL", "C:\\NUL.TXT",
+                           "nul.txt", "\\PCB\\GEN\\Nul.Lst", "d:nul", "C:/temp/nul.x.y"}) {
     EXPECT_EQ(drives({}).resolve(name), "/dev/null") << name;
   }
   EXPECT_EQ(drives({}).resolve("NULL"), c_ + "/NULL");
-  EXPECT_EQ(drives({}).resolve("C:\\NUL.TXT"), c_ + "/NUL.TXT");
+  EXPECT_EQ(drives({}).resolve("C:\\NULL.TXT"), c_ + "/NULL.TXT");
+  EXPECT_EQ(drives({}).resolve("C:\\NUL\\FILE"), c_ + "/NUL/FILE");
+}
+
+TEST_F(DosPathTest, ADriveSetButEmptyIsAnErrorNamingIt) {
+  try {
+    drives({{"IVRA_DRIVE_D", ""}});
+    ADD_FAILURE() << "an empty IVRA_DRIVE_D was taken";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "IVRA_DRIVE_D is set but empty; set it to a host folder or unset it");
+  }
 }
 
 TEST_F(DosPathTest, DriveWithoutMappingIsInvalid) {

@@ -30,6 +30,9 @@ fail() {
 }
 
 [ "$status" -eq 0 ] || fail "the installer did not end with status 0"
+# shellcheck disable=SC1003
+[ "$(cat "$work/errors")" = 'ivra-install: installed: C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe" ended with status 0' ] ||
+  fail "the outcome line is not the installed one"
 # The success box's status row, "FîNîSHêD LûCK!", in code page 437 or UTF-8.
 LC_ALL=C grep -a -q -F -e "$(printf 'F\x8cN\x8cSH\x88D L\x96CK!')" -e 'FîNîSHêD LûCK!' "$work/screen" ||
   fail "the success box was not shown"
@@ -52,9 +55,25 @@ printf 'x%s\r\n%s\r\n%s\r\n' 'C:\PCB' 'C:\NOWHERE' 'C:\PPE' >"$work/wrong"
 status=0
 (cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
   setsid --wait "$installer" <"$work/wrong" >"$work/screen" 2>"$work/errors") || status=$?
-[ "$status" -eq 0 ] || fail "the installer did not end with status 0 after a refusal"
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 after a refusal"
+grep -q -F "ivra-install: not installed: the board's text utility ended with status 1: " "$work/errors" ||
+  fail "the outcome line does not tell the utility refused"
 LC_ALL=C grep -a -q -F -e "$(printf '\x88RR\x93R PR\x88S\x88NT\x88D \x83B\x93RT')" "$work/screen" ||
   fail "the abort box was not shown after the utility refused"
 LC_ALL=C grep -a -q -F -e "$(printf 'F\x8cN\x8cSH\x88D L\x96CK!')" "$work/screen" &&
   fail "the success box was shown although the utility refused"
 echo "a refused update ends on the abort box"
+
+# Answers with Unix line ends, as a here-document gives them; the empty
+# first line is the key that starts the questions.
+status=0
+(cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
+  setsid --wait "$installer" >"$work/screen" 2>"$work/errors" <<'ANSWERS'
+
+C:\PCB
+C:\PCB\GEN
+C:\PPE
+ANSWERS
+) || status=$?
+[ "$status" -eq 0 ] || fail "answers with Unix line ends did not install"
+echo "answers with Unix line ends install"

@@ -2,9 +2,12 @@
 // drive C: mapped to a scratch folder that holds the show-args program.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_test_support.hpp"
@@ -129,9 +132,82 @@ TEST_F(IvraCommandTest, NeverFallsBackToAHostShell) {
   write_file(c_ / "BIN/SCRIPT", "touch MARK\n", 0755);
   ToolResult run = command({"/C", "C:\\BIN\\SCRIPT"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Cannot execute"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, "Bad command or file name\n");
   EXPECT_TRUE(std::filesystem::is_empty(work_.path()));
   EXPECT_FALSE(std::filesystem::exists(c_ / "MARK"));
+}
+
+// Whether the program can start is known before any redirection target is
+// touched: a DOS batch file is no program here, and the file its output was
+// sent to keeps what it held.
+TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) {
+  write_file(c_ / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
+  write_file(c_ / "DATA/keep.txt", "kept\n");
+  for (const char* text :
+       {"C:\\BIN\\RUN >C:\\DATA\\keep.txt", "C:\\BIN\\RUN.BAT >C:\\DATA\\keep.txt",
+        "C:\\BIN\\RUN >C:\\DATA\\NEW.TXT"}) {
+    ToolResult run = command({"/C", text});
+    EXPECT_EQ(run.status, 1) << text;
+    EXPECT_EQ(run.err, "Bad command or file name\n") << text;
+  }
+  EXPECT_EQ(read_file(c_ / "DATA/keep.txt"), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(c_ / "DATA/NEW.TXT"));
+}
+
+TEST_F(IvraCommandTest, TheDosDeviceAndPathRules) {
+  std::filesystem::create_directories(c_ / "TEMP");
+  // NUL in any folder, under any extension: nothing is written anywhere.
+  for (const char* nul : {">C:\\TEMP\\NUL", ">NUL.TXT", ">c:\\temp\\nul.lst", "<C:\\TEMP\\NUL"}) {
+    ToolResult run = command({"/C", std::string("C:\\BIN\\SHOWARGS hidden ") + nul}, "typed\n");
+    EXPECT_EQ(run.status, 0) << nul << run.err;
+    EXPECT_EQ(run.out, nul[0] == '>' ? "" : "[hidden]\n") << nul;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(c_ / "TEMP"));
+  EXPECT_EQ(testing::snapshot(c_.path()).size(), 1u);  // only SHOWARGS
+
+  // Input from a folder is refused before anything runs.
+  ToolResult run = command({"/C", "C:\\BIN\\SHOWARGS x <C:\\TEMP"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Access denied\n");
+
+  // A drive's variable set but empty is a mistake, not the host's root.
+  run = run_tool({testing::kIvraCommand,
+                  {"/C", "C:\\BIN\\SHOWARGS"},
+                  {{"IVRA_DRIVE_C", ""}},
+                  work_.path(),
+                  ""});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "IVRA_DRIVE_C is set but empty; set it to a host folder or unset it\n");
+}
+
+// Told to end while its program runs, the interpreter passes the signal on,
+// waits for the program and only then dies of it: nothing it started runs
+// on after it.
+TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
+  write_file(c_ / "BIN/WAITER",
+             "#!/bin/sh\n"
+             "trap 'kill $s; echo passed > \"$MARK\"; exit 3' TERM HUP\n"
+             "sleep 60 & s=$!\n"
+             "echo running > \"$MARK.run\"\n"
+             "wait $s\n",
+             0755);
+  for (int signo : {SIGTERM, SIGHUP}) {
+    const std::string mark = c_ / ("MARK" + std::to_string(signo));
+    testing::RunningTool run({testing::kIvraCommand,
+                              {"/C", "C:\\BIN\\WAITER"},
+                              {{"IVRA_DRIVE_C", c_.path()}, {"MARK", mark}},
+                              work_.path(),
+                              ""});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(mark + ".run") && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ASSERT_TRUE(std::filesystem::exists(mark + ".run")) << "the program did not start";
+    ASSERT_EQ(::kill(run.pid(), signo), 0);
+    const ToolResult result = run.wait();
+    EXPECT_EQ(result.status, 128 + signo) << result.err;
+    EXPECT_EQ(read_file(mark), "passed\n");
+  }
 }
 
 TEST_F(IvraCommandTest, WithoutRunSwitchShowsUsage) {

@@ -104,6 +104,8 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
   write_file(board_ / "PCB/GEN/NOHEADER", std::string(800, ' '));
   write_file(board_ / "PCB/GEN/EMPTY", "");
   write_file(board_ / "PCB/GEN/HEADONLY", "0PCBoard version" + std::string(64, ' '));
+  // Read-only: no write permission for anyone, root included.
+  write_file(board_ / "PCB/GEN/READONLY", read_file(pcbtext()), 0444);
   ASSERT_EQ(::mkfifo((board_ / "PCB/GEN/PIPE").c_str(), 0644), 0);
 
   struct Case {
@@ -127,6 +129,10 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
       {{file, "/I:-5", "x"}, "is not a record number"},
       {{file, "/I:4x", "x"}, "is not a record number"},
       {{file, "/I:418", std::string(80, 'x')}, "a record holds at most 79"},
+      {{"C:\\PCB\\GEN\\READONLY", "/I:418", "x"}, "C:\\PCB\\GEN\\READONLY is read-only"},
+      {{file, "/I:418", "a\x1b[2Jb"}, "control byte 27 at position 2"},
+      {{file, "/I:418", "line\r\nnext"}, "control byte 13 at position 5"},
+      {{file, "/I:418", "tab\there"}, "control byte 9"},
       {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive"},
   };
   auto before = snapshot(board_.path());
@@ -138,6 +144,74 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << shown << ": " << run.err;
     EXPECT_EQ(snapshot(board_.path()), before) << shown;
   }
+}
+
+// Run by root on the board user's file, the tool leaves the new file and
+// the backup the user's, with the file's mode.
+TEST_F(BoardTest, KeepsOwnerGroupAndModeOfTheFileAndItsBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_EQ(::chown(pcbtext().c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(pcbtext().c_str(), 0640), 0);
+  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string& path : {pcbtext(), board_ / "PCB/GEN/PCBTEXT.BAK"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+    EXPECT_EQ(info.st_uid, 1234u) << path;
+    EXPECT_EQ(info.st_gid, 5678u) << path;
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << path;
+  }
+}
+
+// A size that cannot be a text file is refused before anything is read;
+// one that could be but does not fit in memory is refused with a message.
+TEST_F(BoardTest, AHugeFileIsCheckedBeforeItIsRead) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory does not fit under a limit";
+#else
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "needs prlimit (util-linux)";
+  const std::string header = read_file(pcbtext()).substr(0, kRecord);
+  struct Case {
+    const char* name;
+    off_t size;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ODD", (off_t{1} << 31) + 1, "is not a whole number of 80-byte records"},
+      {"BIG", off_t{80} * (off_t{1} << 24), "Not enough memory to read C:\\PCB\\GEN\\BIG"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = board_ / (std::string("PCB/GEN/") + c.name);
+    write_file(path, header);
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // sparse: no disk taken
+    for (const char* program : {testing::kMkpcbtxt, testing::kRdpcbtxt}) {
+      std::vector<std::string> args = {"--as=" + std::to_string(256 << 20), "--", program,
+                                       std::string("C:\\PCB\\GEN\\") + c.name};
+      if (program == testing::kMkpcbtxt) args.insert(args.end(), {"/I:1", "x"});
+      ToolResult run = run_tool(
+          {"/usr/bin/prlimit", args, {{"IVRA_DRIVE_C", board_.path()}}, board_.path(), ""});
+      EXPECT_EQ(run.status, 1) << program << " " << c.name << ": " << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << program << ": " << run.err;
+    }
+  }
+#endif
+}
+
+// What a kill mid-write left of the file and its backup goes at the next
+// run; a temporary of another file and names of another form stay.
+TEST_F(BoardTest, RemovesStaleTemporariesOfTheFile) {
+  const std::string gen = board_ / "PCB/GEN";
+  for (const char* name : {"PCBTEXT.tmp-a1B2c3", "PCBTEXT.BAK.tmp-ZZZ999", "OTHER.tmp-a1B2c3",
+                           "PCBTEXT.tmp-toolong", "PCBTEXT.tmp-ab"})
+    write_file(gen + "/" + name, "left by a killed run");
+  std::filesystem::create_directories(gen + "/PCBTEXT.tmp-DIR123");
+  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"PCBTEXT.tmp-a1B2c3", "PCBTEXT.BAK.tmp-ZZZ999"})
+    EXPECT_FALSE(std::filesystem::exists(gen + "/" + name)) << name;
+  for (const char* name :
+       {"OTHER.tmp-a1B2c3", "PCBTEXT.tmp-toolong", "PCBTEXT.tmp-ab", "PCBTEXT.tmp-DIR123"})
+    EXPECT_TRUE(std::filesystem::exists(gen + "/" + name)) << name;
 }
 
 TEST_F(BoardTest, RefusesAnUnreadableFile) {
@@ -200,6 +274,14 @@ TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
   run = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "418"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Press (Enter) to continue\n");
+
+  // Not a terminal: the bytes as they are; the listing stays code page 437.
+  ASSERT_EQ(mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:5", "F\x83T\x83L"}).status, 0);
+  run = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "5"});
+  EXPECT_EQ(run.out, "F\x83T\x83L\n");
+  ASSERT_EQ(tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT"}).status, 0);
+  EXPECT_NE(read_file(board_ / "PCBTEXT.LST").find("\r\n    5 7 F\x83T\x83L\r\n"),
+            std::string::npos);
 
   for (const char* bad : {"781", "x", "-1", ""}) {
     run = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", bad});

@@ -105,5 +105,16 @@ TEST(ListingTest, OneLinePerRecordWithNumberColourAndText) {
             "    3 4\r\n");
 }
 
+// What a terminal is given of a record: code page 437 as its pictures,
+// control bytes as pictures too, so that nothing in a record can act on the
+// terminal.
+TEST(PcbTextTest, TerminalTextShowsEveryByteAsItsPicture) {
+  EXPECT_EQ(terminal_text("plain text"), "plain text");
+  EXPECT_EQ(terminal_text("F\x83T\x83L \xDB\xB0"), "F\u00E2T\u00E2L \u2588\u2591");
+  EXPECT_EQ(terminal_text("\x1b[2J\x07\r\n"), "\u2190[2J\u2022\u266A\u25D9");
+  EXPECT_EQ(terminal_text(std::string("a\0b", 3)), "a\u2400b");
+  EXPECT_EQ(terminal_text("\x7f"), "\u2302");
+}
+
 }  // namespace
 }  // namespace ivra::tools

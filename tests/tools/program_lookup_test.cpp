@@ -17,20 +17,26 @@ using testing::write_file;
 
 TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
   TempFolder c;
-  write_file(c / "BIN/TOOL", "", 0755);
-  write_file(c / "BIN/ONLYCOM.COM", "", 0755);
-  write_file(c / "BIN/onlyexe.exe", "", 0755);
-  write_file(c / "BIN/BATCH.BAT", "", 0755);
-  write_file(c / "BIN/BOTH", "", 0755);
-  write_file(c / "BIN/BOTH.COM", "", 0755);
-  write_file(c / "BIN/COMEXE.EXE", "", 0755);
-  write_file(c / "BIN/COMEXE.COM", "", 0755);
+  const std::string script = "#!/bin/sh\n";
+  write_file(c / "BIN/TOOL", script, 0755);
+  write_file(c / "BIN/ONLYCOM.COM", script, 0755);
+  write_file(c / "BIN/onlyexe.exe", script, 0755);
+  write_file(c / "BIN/BATCH.BAT", script, 0755);
+  write_file(c / "BIN/BOTH", script, 0755);
+  write_file(c / "BIN/BOTH.COM", script, 0755);
+  write_file(c / "BIN/COMEXE.EXE", script, 0755);
+  write_file(c / "BIN/COMEXE.COM", script, 0755);
   write_file(c / "BIN/PLAIN", "", 0644);
-  write_file(c / "BIN/PLAIN.EXE", "", 0755);
+  write_file(c / "BIN/PLAIN.EXE", script, 0755);
   write_file(c / "BIN/DATA", "", 0644);
   std::filesystem::create_directories(c / "BIN/FOLDER");
-  write_file(c / "BIN/FOLDER.BAT", "", 0755);
+  write_file(c / "BIN/FOLDER.BAT", script, 0755);
   std::filesystem::create_directories(c / "BIN/DIRONLY");
+  // DOS's own forms, marked executable: no program the host can start.
+  write_file(c / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
+  write_file(c / "BIN/DOSPROG.EXE", "MZ\x90\x00", 0755);
+  write_file(c / "BIN/MIXED.COM", "MZ\x90\x00", 0755);
+  write_file(c / "BIN/MIXED.BAT", script, 0755);
 
   DriveMap drives = DriveMap::from_variables(
       [&c](std::string_view name) -> std::optional<std::string> {
@@ -56,6 +62,10 @@ TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
       {"C:\\BIN\\PLAIN", "BIN/PLAIN.EXE"},
       {"C:\\BIN\\FOLDER", "BIN/FOLDER.BAT"},
       {"C:\\BIN\\DATA", std::nullopt},
+      {"C:\\BIN\\RUN", std::nullopt},
+      {"C:\\BIN\\RUN.BAT", std::nullopt},
+      {"C:\\BIN\\DOSPROG", std::nullopt},
+      {"C:\\BIN\\MIXED", "BIN/MIXED.BAT"},
       {"C:\\BIN\\DIRONLY", std::nullopt},
       // A name with an extension is tried as it is and nothing else.
       {"C:\\BIN\\TOOL.COM", std::nullopt},

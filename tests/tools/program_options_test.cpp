@@ -89,6 +89,8 @@ TEST(ProgramOptions, MisuseIsOneLineOfUsageAndStatus2) {
       {"mkpcbtxt", {}, "no record given with /I:N"},
       {"mkpcbtxt", {"F", "418", "x"}, "no record given with /I:N"},
       {"mkpcbtxt", {"F", "/I:418"}, "too few arguments"},
+      // Which record was meant is anyone's guess, and the second is not the text.
+      {"mkpcbtxt", {"F", "/I:418", "/I:419", "x"}, "/I: is given more than once"},
       {"mkpcbtxt",
        {"F", "/I:418", "Press", "Enter"},
        "too many arguments; put the text in double quotes"},

@@ -52,6 +52,7 @@ class RunningTool {
   RunningTool(const RunningTool&) = delete;
   RunningTool& operator=(const RunningTool&) = delete;
   ToolResult wait();
+  int pid() const { return pid_; }
 
  private:
   TempFolder files_;

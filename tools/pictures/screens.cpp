@@ -97,7 +97,7 @@ ScriptedRun run_scripted(const std::vector<std::string>& typed, platform::Launch
   TypistKeyboard keyboard(typed, [&] { run.waits.push_back(shown(headless.display)); });
   platform::Platform platform{headless.display, keyboard, headless.streams, headless.busy,
                               headless.launcher};
-  run.exit_status = installer::run_installer(platform);
+  run.exit_status = installer::exit_status(installer::run_installer(platform));
   run.end = shown(headless.display);
   return run;
 }

@@ -75,11 +75,11 @@ void MemoryStreams::write_output(std::string_view bytes) {
   if (on_write_) on_write_(bytes);
 }
 
-LaunchResult RecordingLauncher::run(const std::string& program,
+LaunchReport RecordingLauncher::run(const std::string& program,
                                     const std::vector<std::string>& args) {
   calls_.push_back(Call{program, args});
   if (on_run_) on_run_();
-  return result_;
+  return report_;
 }
 
 }  // namespace ivra::platform::headless

@@ -142,16 +142,20 @@ class RecordingLauncher final : public Launcher {
   explicit RecordingLauncher(std::vector<std::string> env = {}) : env_(std::move(env)) {}
 
   std::vector<std::string> environment() const override { return env_; }
-  LaunchResult run(const std::string& program, const std::vector<std::string>& args) override;
+  LaunchReport run(const std::string& program, const std::vector<std::string>& args) override;
 
-  void set_result(LaunchResult r) { result_ = r; }
+  void set_result(LaunchResult r) {
+    report_ = LaunchReport{};
+    report_.result = r;
+  }
+  void set_report(LaunchReport r) { report_ = r; }
   // Runs while the "child" runs: a test can draw on the display here.
   void on_run(std::function<void()> f) { on_run_ = std::move(f); }
   const std::vector<Call>& calls() const { return calls_; }
 
  private:
   std::vector<std::string> env_;
-  LaunchResult result_ = LaunchResult::started;
+  LaunchReport report_{};
   std::function<void()> on_run_;
   std::vector<Call> calls_;
 };

@@ -2,6 +2,7 @@
 // Runs a child program directly (never through a shell), waiting for it
 // with the terminal lent to it when there is a terminal session.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,26 @@ namespace ivra::platform::posix {
 
 class TerminalSession;
 
+inline constexpr std::chrono::milliseconds kChildGrace{5000};
+
 class PosixLauncher final : public Launcher {
  public:
   // `session`: the terminal to hand over for the child's run; null when the
   // program has no terminal.
-  explicit PosixLauncher(TerminalSession* session = nullptr) : session_(session) {}
+  // `grace`: how long a child that was passed an ending signal has to end
+  // before it is killed.
+  explicit PosixLauncher(TerminalSession* session = nullptr,
+                         std::chrono::milliseconds grace = kChildGrace)
+      : session_(session), grace_(grace) {}
 
   std::vector<std::string> environment() const override;
-  LaunchResult run(const std::string& program, const std::vector<std::string>& args) override;
+  // SIGTERM or SIGHUP while the child runs is passed on to it; the child
+  // gets kChildGrace to end, and the report's ending_signal names it.
+  LaunchReport run(const std::string& program, const std::vector<std::string>& args) override;
 
  private:
   TerminalSession* session_;
+  std::chrono::milliseconds grace_;
 };
 
 // How the system's refusal to start a program reads to the console.

@@ -1,0 +1,45 @@
+#pragma once
+// How a run ended, told to the operator in one line on standard error once
+// the terminal is handed back, and the exit status that goes with it: 0 only
+// when the install was done, so that a script can tell.
+
+#include <cstddef>
+#include <string>
+
+namespace ivra::installer {
+
+enum class OutcomeKind {
+  installed,            // the success box: the command ran and reported success
+  utility_failed,       // the command ran and ended with a status other than 0
+  command_killed,       // the command interpreter was ended by a signal
+  command_too_long,     // the command line is longer than the interpreter takes
+  interpreter_refused,  // the command interpreter could not be started
+  no_resources,         // ... for want of memory or a process slot
+  break_key,            // Ctrl+C (Ctrl+Break) at a question
+  answers_ended,        // redirected standard input ended
+  terminal_gone,        // the terminal went away: no key could come any more
+  ending_signal,        // SIGTERM or SIGHUP while the command ran
+  failed,               // another failure, shown by the abort box
+  failure_report,       // a failure the abort box does not take: the failure report
+};
+
+struct Outcome {
+  OutcomeKind kind = OutcomeKind::failed;
+  std::string command;           // the command as echoed, without its redirection
+  std::string interpreter;       // what COMSPEC named
+  std::size_t command_size = 0;  // bytes of the command handed to the interpreter
+  int status = 0;                // the command's exit status
+  int error = 0;                 // why the interpreter could not start (errno)
+  int signal = 0;                // the signal that ended the child, or this program
+  int question = 0;              // the question under way: 1 to 3, 0 before them
+  int failure = 0;               // the failure number
+};
+
+// 0 after the success box; 128 + n for a death by signal n; 1 otherwise.
+int exit_status(const Outcome& outcome);
+
+// The line, without its line end: "ivra-install: installed: ..." or
+// "ivra-install: not installed: ...". The command's bytes are code page 437.
+std::string outcome_line(const Outcome& outcome);
+
+}  // namespace ivra::installer
