@@ -15,6 +15,7 @@
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
+#include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 
 namespace {
@@ -35,14 +36,14 @@ int run_without_terminal(posix::PosixStreams& streams) {
 }
 
 int run_on_terminal(int tty, posix::PosixStreams& streams) {
-  const auto kind =
-      posix::TerminalKind::from_environment(std::getenv("TERM"), std::getenv("COLORTERM"));
+  const auto kind = posix::TerminalKind::from_environment(posix::TerminalEnvironment::current());
   // The session hands the terminal back when it goes out of scope, after the
   // installer's end; signals and crashes are its guard's business.
   posix::TerminalSession session(tty, kind);
   posix::PosixDisplay display(session);
   posix::PosixKeyboard keyboard(session);
-  posix::PosixBusyCost busy;
+  // What was drawn before a pause is seen during it.
+  posix::PosixBusyCost busy([&session] { session.show(); });
   posix::PosixLauncher launcher(&session);
   Platform platform{display, keyboard, streams, busy, launcher};
   return ivra::installer::run_installer(platform);
@@ -55,6 +56,10 @@ int main() {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return run_without_terminal(streams);
 
+  if (auto refusal = posix::kind_refusal(posix::TerminalEnvironment::current())) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
+    return 1;
+  }
   if (auto refusal = posix::size_refusal(tty)) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;

@@ -131,7 +131,7 @@ bool eventually(F done) {
 
 // Long enough for the fake terminal's thread to answer on a loaded machine; only
 // the cases with no answer at all wait it out.
-const TerminalSession::Options kQuick{milliseconds(2000)};
+const TerminalSession::Options kQuick{milliseconds(2000), {}};
 
 TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   FakeTerminal term(Position{4, 1});

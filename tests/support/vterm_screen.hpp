@@ -68,7 +68,8 @@ class VtermScreen {
 
 // "" when every known cell of `grid` shows on `term` in its picture (from
 // `picture`, the code page 437 table under test) and its colours, with blink
-// as the attribute says and no bold, underline or reverse; otherwise the first
+// as the attribute says and no bold, underline or reverse (a blank by its
+// background alone: nobody sees its foreground); otherwise the first
 // few differences, one a line. Unknown cells are not looked at.
 std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid, bool truecolor,
                             char32_t (*picture)(std::uint8_t));
