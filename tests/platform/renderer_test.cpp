@@ -274,6 +274,26 @@ TEST(Renderer, TheCursorMark) {
   EXPECT_EQ(renderer.render(frame_of(model, CursorMark::insert)), "\x1b[2 q");
 }
 
+// Echoing a typed character where the shown mark stands costs the glyph
+// alone; drawing anywhere else hides the mark first, so that it does not
+// run across the screen with the drawing.
+TEST(Renderer, TheMarkStaysUpWhileTheDrawingIsAtIt) {
+  Painted p;
+  p.model.move_cursor(4, 10);
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)),
+            "\x1b[4;10H\x1b[4 q\x1b[?25h");
+  p.model.put_text("ab");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)), "ab");
+  p.model.move_cursor(9, 1);
+  p.model.put_text("z");
+  p.model.move_cursor(4, 12);
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)),
+            "\x1b[?25l\x1b[9Hz\x1b[4;12H\x1b[?25h");
+  // Moving the shown mark draws nothing: no hiding.
+  p.model.move_cursor(4, 20);
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)), "\x1b[8C");
+}
+
 TEST(Renderer, BellsRingAfterTheDrawing) {
   Painted p;
   p.model.move_cursor(2, 1);
@@ -344,12 +364,15 @@ std::string scribble(std::mt19937& rng) {
 // bytes to the emulator: every known cell must show the model's picture and
 // colours, every unknown cell what stood there before, the cursor mark where
 // and as the frame says, and a second render of the same frame nothing.
-void run_against_terminal(TerminalKind kind, unsigned seed) {
+//
+// On a terminal larger than the screen (`rows` x `cols`) the screen stands
+// in its top-left corner and nothing is drawn beyond it.
+void run_against_terminal(TerminalKind kind, unsigned seed, int rows = kRows, int cols = kCols) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const bool truecolor = kind.colours == ColourMode::truecolor;
 
-  VtermScreen term;
+  VtermScreen term(rows, cols);
   term.feed("\x1b[?7l");  // so that the scribble stays off row 25's right end
   for (int row = 1; row <= kRows; ++row) {
     term.feed("\x1b[" + std::to_string(row) + "H\x1b[3" + std::to_string(row % 8) + "m");
@@ -432,6 +455,12 @@ void run_against_terminal(TerminalKind kind, unsigned seed) {
             << test::describe(term.cell(row, col));
       }
     }
+    for (int row = 1; row <= rows; ++row) {
+      for (int col = row > kRows ? 1 : kCols + 1; col <= cols; ++col) {
+        ASSERT_EQ(term.cell(row, col).ch, 0U)
+            << "drawn outside the screen at row " << row << " col " << col;
+      }
+    }
     ASSERT_EQ(term.bells(), bells);
     ASSERT_EQ(term.cursor_visible(), mark != CursorMark::hidden);
     if (mark != CursorMark::hidden) {
@@ -452,6 +481,52 @@ TEST(RendererOnATerminal, RandomOperationsInEveryKind) {
     run_against_terminal(kTruecolor, seed);
     run_against_terminal(kLinux, seed);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RendererOnATerminal, RandomOperationsOnALargerTerminal) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    run_against_terminal(kAnsi, seed, 30, 100);
+    run_against_terminal(kTruecolor, seed + 100, 40, 120);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Terminals disagree on where a write in column 80 leaves the cursor (on
+// it at width 80, one further on a wider one): whatever comes next lands
+// where it belongs on both.
+TEST(RendererOnATerminal, TheCursorLeftPastTheLastColumn) {
+  struct Case {
+    const char* what;
+    Position next;
+  };
+  const Case cases[] = {
+      {"same row, to the left", {7, 60}},
+      {"same row, one back", {7, 79}},
+      {"same row, column 1", {7, 1}},
+      {"row below", {8, 62}},
+      {"row above", {6, 79}},
+      {"row 25", {25, 3}},
+  };
+  for (const int cols : {80, 81, 100}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at width " + std::to_string(cols));
+      VtermScreen term(25, cols);
+      ScreenModel model;
+      Renderer renderer(kAnsi, {1, 1});
+      term.feed(renderer.enter());
+      model.clear_screen();
+      term.feed(renderer.render(frame_of(model)));
+      model.move_cursor(7, 78);
+      model.put_text("abc");
+      term.feed(renderer.render(frame_of(model)));
+      model.move_cursor(c.next.row, c.next.col);
+      model.put_text("Z");
+      term.feed(renderer.render(frame_of(model, CursorMark::normal)));
+      EXPECT_EQ(test::grid_mismatches(term, model.grid(), false, &cp437_picture), "");
+      EXPECT_EQ(term.cursor(), (Position{c.next.row, c.next.col + 1}));
+      for (int col = kCols + 1; col <= cols; ++col) EXPECT_EQ(term.cell(7, col).ch, 0U);
+    }
   }
 }
 
