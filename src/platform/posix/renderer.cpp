@@ -90,14 +90,20 @@ std::string Renderer::render(const Frame& frame) {
       if (!want.known) continue;
       if (valid_[row - 1][col - 1] && looks_same(shadow_[row - 1][col - 1], want)) continue;
       if (cursor_ != Position{row, col}) {
+        // Text running on along the row, or on to the next one, takes the
+        // mark along as typing does; any other move jumps away from it.
+        const bool runs_on =
+            (row == cursor_.row && cursor_.col != kUnknownColumn && col > cursor_.col) ||
+            (row == cursor_.row + 1 && col == 1);
+        if (!runs_on || body.empty()) moved = true;
         move_to(body, grid, {row, col}, want.attr);
-        moved = true;
       }
       write_cell(body, row, col, want);
     }
   }
-  // A shown mark stays up while the drawing happens where it stands (a
-  // typed character echoed at it); drawing away from it hides it first.
+  // A shown mark stays up while the drawing starts where it stands and runs
+  // on from there (a typed or pasted text echoed at it); drawing away from
+  // it hides it first.
   if (moved && visible_ != 0) {
     out += "\x1b[?25l";
     visible_ = 0;

@@ -81,8 +81,13 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
 
 TerminalSession::~TerminalSession() {
   try {
-    write(pending_bytes());  // the end is the last wait: the final screen shows
+    // The end is the last wait: the final screen and the hand-back go out
+    // together, and the guard has nothing left to send.
+    std::string out = pending_bytes();
     publish_reset();
+    out += published_reset_;
+    write(out);
+    signals_.publish_reset({});
   } catch (...) {
     // Out of memory at the very end: the reset already published will do.
   }
