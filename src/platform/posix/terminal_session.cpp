@@ -198,9 +198,10 @@ void TerminalSession::present(const Frame& frame) {
 }
 
 void TerminalSession::forget() {
-  show();
+  // Back from a child, the input modes go with the question in one write.
   std::string ask = input_modes_due_ ? std::string(kInputModesOn) : std::string();
   input_modes_due_ = false;
+  show();
   ask += input_.ask_cursor();
   write(ask);
   const Position at = clipped(input_.await_cursor(options_.query_wait).value_or(cursor()));
