@@ -1,7 +1,6 @@
 #include "platform/posix/renderer.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/render_moves.hpp"
