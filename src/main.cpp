@@ -42,8 +42,14 @@ int run_on_terminal(int tty, posix::PosixStreams& streams) {
   posix::TerminalSession session(tty, kind);
   posix::PosixDisplay display(session);
   posix::PosixKeyboard keyboard(session);
-  // What was drawn before a pause is seen during it.
+  // What was drawn before a pause, or before a read of redirected input,
+  // is seen while the program waits.
   posix::PosixBusyCost busy([&session] { session.show(); });
+  streams.before_read([&session] { session.show(); });
+  struct Unhook {
+    posix::PosixStreams& streams;
+    ~Unhook() { streams.before_read({}); }  // the session goes first
+  } unhook{streams};
   posix::PosixLauncher launcher(&session);
   Platform platform{display, keyboard, streams, busy, launcher};
   return ivra::installer::run_installer(platform);
