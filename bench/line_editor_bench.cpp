@@ -2,10 +2,12 @@
 // calls that the terminal renderer makes for what the editor does, in the
 // installer's field at row 4, column 53, in yellow.
 //
-// Typing at the end of the line should cost the glyph and the hiding and
-// showing of the cursor mark, nothing else: no cursor move, no colour, no
-// redraw of the rest. A pasted line arrives as type-ahead and is drawn once
-// per batch of 16 characters, not once per character.
+// The display draws as the terminal session does: it keeps the frames and
+// renders the latest in one write when the editor is about to wait for a
+// key. Typing at the end of the line should then cost the glyph alone: no
+// cursor move, no colour, no hiding and showing of the mark, no redraw of
+// the rest. A pasted line arrives as type-ahead and goes in 16 characters
+// at a time, all of it drawn in the one write before the next wait.
 //
 // Counters per iteration: bytes, writes. The label shows the bytes of one
 // iteration, escaped.
@@ -40,7 +42,17 @@ class RenderedDisplay final : public ivra::platform::Display {
   RenderedDisplay() : renderer_(TerminalKind{}, Position{1, 1}) { (void)renderer_.enter(); }
 
   void present(const Frame& frame) override {
-    const std::string out = renderer_.render(frame);
+    grid_ = frame.grid;
+    row_ = frame.cursor_row;
+    col_ = frame.cursor_col;
+    mark_ = frame.mark;
+    scrolls_ += frame.scrolls;
+    bells_ += frame.bells;
+  }
+  // The program is about to wait: what it drew goes out.
+  void flush() {
+    const std::string out = renderer_.render(Frame{grid_, row_, col_, mark_, scrolls_, bells_});
+    scrolls_ = bells_ = 0;
     if (out.empty()) return;
     ++writes_;
     bytes_ += static_cast<long>(out.size());
@@ -60,6 +72,9 @@ class RenderedDisplay final : public ivra::platform::Display {
 
  private:
   Renderer renderer_;
+  ivra::platform::Grid grid_{};
+  int row_ = 1, col_ = 1, scrolls_ = 0, bells_ = 0;
+  ivra::platform::CursorMark mark_ = ivra::platform::CursorMark::hidden;
   long bytes_ = 0;
   long writes_ = 0;
   bool recording_ = false;
@@ -82,11 +97,30 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
+// The scripted keys, with the display drawn whenever a key is waited for.
+class WaitingKeyboard final : public ivra::platform::Keyboard {
+ public:
+  WaitingKeyboard(ivra::platform::Keyboard& keys, RenderedDisplay& display)
+      : keys_(keys), display_(display) {}
+  bool key_waiting() override { return keys_.key_waiting(); }
+  std::optional<Keystroke> next_key() override {
+    if (!keys_.key_waiting()) display_.flush();
+    return keys_.next_key();
+  }
+  void discard_keys() override { keys_.discard_keys(); }
+  bool enhanced() const override { return keys_.enhanced(); }
+
+ private:
+  ivra::platform::Keyboard& keys_;
+  RenderedDisplay& display_;
+};
+
 // The installer's field, with a fresh line started and already on screen.
 struct Field {
   HeadlessPlatform hp;
   RenderedDisplay display;
-  ivra::platform::Platform platform{display, hp.keyboard, hp.streams, hp.busy, hp.launcher};
+  WaitingKeyboard keyboard{hp.keyboard, display};
+  ivra::platform::Platform platform{display, keyboard, hp.streams, hp.busy, hp.launcher};
   Console console{platform};
   std::optional<LineEditor> editor;
 
@@ -95,6 +129,7 @@ struct Field {
     console.set_colour(14);
     console.move_cursor(4, 53);
     editor.emplace(console);
+    display.flush();
   }
   // Types `text` while the editor waits; the editor takes all of it and
   // waits again.

@@ -28,7 +28,7 @@ using ivra::platform::Position;
 using ivra::platform::posix::ColourMode;
 using ivra::platform::posix::cp437_utf8;
 using ivra::platform::posix::Renderer;
-using ivra::platform::posix::sgr_sequence;
+using ivra::platform::posix::sgr_change;
 using ivra::platform::posix::TerminalKind;
 
 struct ArtCell {
@@ -152,7 +152,24 @@ struct Tally {
   long art_colour_changes = 0;
 };
 
-// Every operation goes through here, then a render, as in the console.
+// A blank shows its background alone.
+bool looks_same(const ivra::platform::Cell& a, const ivra::platform::Cell& b) {
+  if (a.known != b.known) return false;
+  const bool blank_a = a.glyph == ' ' || a.glyph == 0;
+  const bool blank_b = b.glyph == ' ' || b.glyph == 0;
+  if (blank_a && blank_b) return (a.attr & 0x70) == (b.attr & 0x70);
+  return a.glyph == b.glyph && a.attr == b.attr;
+}
+
+bool grids_look_same(const Grid& a, const Grid& b) {
+  for (int row = 0; row < kRows; ++row)
+    for (int col = 0; col < kCols; ++col)
+      if (!looks_same(a[row][col], b[row][col])) return false;
+  return true;
+}
+
+// Every operation goes through here, then a render, frame by frame (the
+// terminal session draws in bursts; this measures the renderer alone).
 class Run {
  public:
   explicit Run(TerminalKind kind) : kind_(kind), renderer_(kind, {1, 1}) { renderer_.enter(); }
@@ -165,7 +182,7 @@ class Run {
     mark_ = mark;
     const Frame frame{model_.grid(), model_.cursor_row(),   model_.cursor_col(),
                       mark_,         model_.take_scrolls(), model_.take_bells()};
-    const bool changed = before != model_.grid() || mark_ != mark_before ||
+    const bool changed = !grids_look_same(before, model_.grid()) || mark_ != mark_before ||
                          (mark_ != CursorMark::hidden && shown_cursor() != cursor_before) ||
                          frame.scrolls > 0 || frame.bells > 0;
     count_floor(before, frame.scrolls);
@@ -194,9 +211,11 @@ class Run {
       for (int col = 0; col < kCols; ++col) {
         const auto& now = model_.grid()[row][col];
         const auto& was = before[row][col];
-        if (!now.known || (was.known && was.glyph == now.glyph && was.attr == now.attr)) continue;
-        if (now.attr != floor_attr_) {
-          tally.floor += static_cast<long>(sgr_sequence(now.attr, kind_.colours).size());
+        if (!now.known || looks_same(was, now)) continue;
+        const bool blank = now.glyph == ' ' || now.glyph == 0;
+        if (now.attr != floor_attr_ &&
+            !(blank && floor_attr_ >= 0 && (floor_attr_ & 0x70) == (now.attr & 0x70))) {
+          tally.floor += static_cast<long>(sgr_change(floor_attr_, now.attr, kind_.colours).size());
           floor_attr_ = now.attr;
         }
         tally.floor += static_cast<long>(cp437_utf8(now.glyph).size());
@@ -261,8 +280,8 @@ int cup_bytes(int row, int col) {
 }
 
 // The least a terminal that shows nothing known must be sent to show `grid`
-// once, painting row by row: every cell's picture, the colour sequence
-// wherever the colour changes (the first cell included), CR LF to each next
+// once, painting row by row: every cell's picture, the smallest colour change
+// wherever the look needs one (the first cell included), CR LF to each next
 // row (autowrap is off), a CUP to row 25 (a line feed on row 24 would scroll),
 // and at the end the cursor placed and shown in its shape.
 long lower_bound(const Grid& grid, ColourMode mode, int cursor_row, int cursor_col, bool shown) {
@@ -272,8 +291,10 @@ long lower_bound(const Grid& grid, ColourMode mode, int cursor_row, int cursor_c
     if (row > 1) bytes += row == kRows ? static_cast<long>(std::string("\x1b[25H").size()) : 2;
     for (int col = 1; col <= kCols; ++col) {
       const auto& cell = grid[row - 1][col - 1];
-      if (cell.attr != in_effect) {
-        bytes += static_cast<long>(sgr_sequence(cell.attr, mode).size());
+      const bool blank = cell.glyph == ' ' || cell.glyph == 0;
+      if (cell.attr != in_effect &&
+          !(blank && in_effect >= 0 && (in_effect & 0x70) == (cell.attr & 0x70))) {
+        bytes += static_cast<long>(sgr_change(in_effect, cell.attr, mode).size());
         in_effect = cell.attr;
       }
       bytes += static_cast<long>(cp437_utf8(cell.glyph).size());

@@ -20,6 +20,7 @@
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
+#include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "platform/posix/tty_io.hpp"
 
@@ -41,14 +42,20 @@ ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams) {
 }
 
 ivra::installer::Outcome run_on_terminal(int tty, posix::PosixStreams& streams) {
-  const auto kind =
-      posix::TerminalKind::from_environment(std::getenv("TERM"), std::getenv("COLORTERM"));
+  const auto kind = posix::TerminalKind::from_environment(posix::TerminalEnvironment::current());
   // The session hands the terminal back when it goes out of scope, after the
   // installer's end; signals and crashes are its guard's business.
   posix::TerminalSession session(tty, kind);
   posix::PosixDisplay display(session);
   posix::PosixKeyboard keyboard(session);
-  posix::PosixBusyCost busy;
+  // What was drawn before a pause, or before a read of redirected input,
+  // is seen while the program waits.
+  posix::PosixBusyCost busy([&session] { session.show(); });
+  streams.before_read([&session] { session.show(); });
+  struct Unhook {
+    posix::PosixStreams& streams;
+    ~Unhook() { streams.before_read({}); }  // the session goes first
+  } unhook{streams};
   posix::PosixLauncher launcher(&session);
   Platform platform{display, keyboard, streams, busy, launcher};
   return ivra::installer::run_installer(platform);
@@ -104,6 +111,10 @@ int main(int argc, char** argv) {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return finish(run_without_terminal(streams));
 
+  if (auto refusal = posix::kind_refusal(posix::TerminalEnvironment::current())) {
+    std::fprintf(stderr, "%s\n", refusal->c_str());
+    return 1;
+  }
   if (auto refusal = posix::size_refusal(tty)) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;

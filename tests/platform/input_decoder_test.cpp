@@ -171,19 +171,33 @@ TEST(InputDecoder, KeysFromBytes) {
   }
 }
 
-TEST(InputDecoder, BackspaceFollowsTheEraseByte) {
-  struct Case {
-    std::uint8_t erase;
-    char sent;
-    const char* expected;
-  };
-  for (const Case& c :
-       {Case{0x7F, '\x7f', "<BS>"}, Case{0x7F, '\x08', "<C-BS>"}, Case{0x08, '\x08', "<BS>"},
-        Case{0x08, '\x7f', "<C-BS>"}, Case{0x00, '\x7f', "<BS>"}}) {
-    InputDecoder d(c.erase);
-    d.feed(std::string_view(&c.sent, 1), Millis(0));
-    EXPECT_EQ(drain(d), keys(c.expected)) << int{c.erase} << " " << int{c.sent};
+// Whichever byte the tty erases with, the Backspace key and Ctrl+H (or
+// Ctrl+Backspace, which sends the other byte) both delete.
+TEST(InputDecoder, BothBackspaceBytesAreBackspaceWhateverTheEraseByte) {
+  for (const int erase : {0x7F, 0x08, 0x00}) {
+    for (const char sent : {'\x7f', '\x08'}) {
+      InputDecoder d(static_cast<std::uint8_t>(erase));
+      d.feed(std::string_view(&sent, 1), Millis(0));
+      EXPECT_EQ(drain(d), keys("<BS>")) << erase << " " << int{sent};
+    }
   }
+}
+
+// A character code page 437 has no code for gives no keystroke, but is
+// counted, so that the keyboard can refuse it audibly; pasted ones too.
+TEST(InputDecoder, CharactersWithoutACodeAreCountedAsRefused) {
+  InputDecoder d;
+  d.feed(
+      "\xe2\x82\xac"
+      "a"
+      "\xf0\x9f\x98",
+      Millis(0));
+  d.feed("\x80\x1b[200~\xe2\x82\xac\x1b[201~\xc3\xa9", Millis(1));
+  EXPECT_EQ(d.take_refused(), 3);
+  EXPECT_EQ(d.take_refused(), 0);
+  EXPECT_EQ(d.take_key()->code, 'a');
+  EXPECT_EQ(d.take_key()->code, 0x82);  // é
+  EXPECT_FALSE(d.has_key());
 }
 
 TEST(InputDecoder, DeadlineRestartsOnEveryByteAndOnlyExpiryEndsIt) {

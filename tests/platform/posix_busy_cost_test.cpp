@@ -4,6 +4,7 @@
 
 #include <numeric>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace ivra::platform::posix {
@@ -32,7 +33,7 @@ class BusyCostTotals : public testing::TestWithParam<Case> {};
 TEST_P(BusyCostTotals, CountsTakeTheirTimeInChunks) {
   const Case& c = GetParam();
   std::vector<Nanos> sleeps;
-  PosixBusyCost busy([&](Nanos n) { sleeps.push_back(n); });
+  PosixBusyCost busy({}, [&](Nanos n) { sleeps.push_back(n); });
   for (long i = 0; i < c.count; ++i) (busy.*c.step)();
   const Nanos slept = std::accumulate(sleeps.begin(), sleeps.end(), Nanos{0});
   EXPECT_LE(slept, c.total) << c.what;
@@ -48,14 +49,17 @@ INSTANTIATE_TEST_SUITE_P(Counts, BusyCostTotals,
                                               milliseconds(500)}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// What the terminal is to show during a pause is sent before each sleep, and
+// only then: passes that sleep nothing send nothing either.
 TEST(BusyCost, AFewPassesSleepNothingYetButAreNotForgotten) {
-  std::vector<Nanos> sleeps;
-  PosixBusyCost busy([&](Nanos n) { sleeps.push_back(n); });
+  std::vector<std::string> events;
+  PosixBusyCost busy([&] { events.push_back("show"); },
+                     [&](Nanos n) { events.push_back("sleep " + std::to_string(n.count())); });
   for (int i = 0; i < 33; ++i) busy.pause_pass();  // 4.95 ms
-  EXPECT_TRUE(sleeps.empty());
+  EXPECT_TRUE(events.empty());
   busy.pause_pass();
-  ASSERT_EQ(sleeps.size(), 1u);
-  EXPECT_EQ(sleeps[0], 34 * PosixBusyCost::kPausePass);
+  const std::string slept = "sleep " + std::to_string((34 * PosixBusyCost::kPausePass).count());
+  EXPECT_EQ(events, (std::vector<std::string>{"show", slept}));
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ TEST(PosixStreams, APipeIsRedirectedAndReadsByteByByteToItsEnd) {
   close(out[0]);
 }
 
+// A read of redirected input may wait: what was drawn is shown first, on
+// every read.
+TEST(PosixStreams, TheHookRunsBeforeEachRead) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(write(in[1], "ab", 2), 2);
+  close(in[1]);
+  PosixStreams streams(in[0], 1);
+  std::string events;
+  streams.before_read([&] { events += "show "; });
+  for (int i = 0; i < 3; ++i) {
+    const auto byte = streams.read_input_byte();
+    events += byte ? std::string(1, static_cast<char>(*byte)) + " " : "end";
+  }
+  EXPECT_EQ(events, "show a show b show end");
+  close(in[0]);
+}
+
 TEST(PosixStreams, ATerminalIsNotRedirected) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/screen.hpp"
+#include "platform/posix/sgr.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace ivra::platform::posix {
@@ -46,33 +47,6 @@ struct Painted {
 };
 
 // --- Bytes ---------------------------------------------------------------
-
-TEST(TerminalKind, FromEnvironment) {
-  struct Case {
-    const char* term;
-    const char* colorterm;
-    ColourMode colours;
-    bool linux_console;
-  };
-  const Case cases[] = {
-      {"xterm-256color", "truecolor", ColourMode::truecolor, false},
-      {"tmux-256color", "24bit", ColourMode::truecolor, false},
-      {"xterm-256color", nullptr, ColourMode::ansi16, false},
-      {"xterm-256color", "yes", ColourMode::ansi16, false},
-      {"xterm", "", ColourMode::ansi16, false},
-      {"linux", "truecolor", ColourMode::ansi16, true},
-      {"linux-16color", "24bit", ColourMode::ansi16, true},
-      {nullptr, "truecolor", ColourMode::truecolor, false},
-      {nullptr, nullptr, ColourMode::ansi16, false},
-  };
-  for (const Case& c : cases) {
-    const TerminalKind kind = TerminalKind::from_environment(c.term, c.colorterm);
-    SCOPED_TRACE(std::string(c.term ? c.term : "(null)") + " / " +
-                 (c.colorterm ? c.colorterm : "(null)"));
-    EXPECT_EQ(kind.colours, c.colours);
-    EXPECT_EQ(kind.linux_console, c.linux_console);
-  }
-}
 
 TEST(Renderer, EnterSetsTheModesAndPutsTheCursorBack) {
   Renderer at_home(kAnsi, {1, 1});
@@ -122,40 +96,73 @@ TEST(Renderer, TheFirstFramePaintsEveryCellOnce) {
   EXPECT_EQ(out, expected);
 }
 
-TEST(Renderer, OneSgrPerColourChangeCarryingTheWholeState) {
+TEST(Sgr, TheWholeStateWhenTheTerminalsIsNotKnown) {
   struct Case {
-    int fg, bg;
+    int attr;
     const char* ansi;
     const char* rgb;
   };
   const Case cases[] = {
-      {7, 0, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-      {1, 4, "\x1b[0;34;41m", "\x1b[0;38;2;0;0;170;48;2;170;0;0m"},
-      {6, 3, "\x1b[0;33;46m", "\x1b[0;38;2;170;85;0;48;2;0;170;170m"},
-      {14, 5, "\x1b[0;93;45m", "\x1b[0;38;2;255;255;85;48;2;170;0;170m"},
-      {20, 9, "\x1b[0;5;31;44m", "\x1b[0;5;38;2;170;0;0;48;2;0;0;170m"},
-      {31, 15, "\x1b[0;5;97;47m", "\x1b[0;5;38;2;255;255;255;48;2;170;170;170m"},
-      {8, 0, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
+      {0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+      {0x41, "\x1b[0;34;41m", "\x1b[0;38;2;0;0;170;48;2;170;0;0m"},
+      {0x36, "\x1b[0;33;46m", "\x1b[0;38;2;170;85;0;48;2;0;170;170m"},
+      {0x5E, "\x1b[0;93;45m", "\x1b[0;38;2;255;255;85;48;2;170;0;170m"},
+      {0x94, "\x1b[0;5;31;44m", "\x1b[0;5;38;2;170;0;0;48;2;0;0;170m"},
+      {0xFF, "\x1b[0;5;97;47m", "\x1b[0;5;38;2;255;255;255;48;2;170;170;170m"},
+      {0x08, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
   };
-  for (const TerminalKind kind : {kAnsi, kTruecolor}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.ansi + 1);
-      ScreenModel model;
-      Renderer renderer(kind, {1, 1});
-      renderer.enter();
-      model.move_cursor(3, 1);
-      model.set_colour(c.fg, c.bg);
-      model.put_text("ab");
-      model.set_colour(7, 0);
-      model.put_text("c");
-      const std::string sgr = kind.colours == ColourMode::truecolor ? c.rgb : c.ansi;
-      const std::string grey = kind.colours == ColourMode::truecolor
-                                   ? "\x1b[0;38;2;170;170;170;48;2;0;0;0m"
-                                   : "\x1b[0;37;40m";
-      const std::string change = sgr == grey ? "" : grey;
-      EXPECT_EQ(renderer.render(frame_of(model)), "\x1b[?25l\n\n" + sgr + "ab" + change + "c");
-    }
+  for (const Case& c : cases) {
+    const auto attr = static_cast<std::uint8_t>(c.attr);
+    EXPECT_EQ(sgr_change(-1, attr, ColourMode::ansi16), c.ansi);
+    EXPECT_EQ(sgr_change(-1, attr, ColourMode::truecolor), c.rgb);
   }
+}
+
+TEST(Sgr, TheSmallestChangeFromAKnownState) {
+  struct Case {
+    int from, to;
+    const char* ansi;
+    const char* rgb;
+  };
+  const Case cases[] = {
+      {0x07, 0x07, "", ""},
+      {0x07, 0x0D, "\x1b[95m", "\x1b[38;2;255;85;255m"},
+      {0x07, 0x17, "\x1b[44m", "\x1b[48;2;0;0;170m"},
+      {0x07, 0x1E, "\x1b[93;44m", "\x1b[38;2;255;255;85;48;2;0;0;170m"},
+      {0x07, 0x87, "\x1b[5m", "\x1b[5m"},
+      {0x87, 0x8C, "\x1b[91m", "\x1b[38;2;255;85;85m"},
+      // Blink goes off only with a reset, which the whole state follows.
+      {0x87, 0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    const auto to = static_cast<std::uint8_t>(c.to);
+    EXPECT_EQ(sgr_change(c.from, to, ColourMode::ansi16), c.ansi);
+    EXPECT_EQ(sgr_change(c.from, to, ColourMode::truecolor), c.rgb);
+  }
+}
+
+// Cells whose look does not change are not written: a blank shows only its
+// background, so one over a blank of the same background needs nothing, and
+// a blank written next to others keeps the foreground in force.
+TEST(Renderer, BlanksAreComparedByTheirBackground) {
+  Painted p;  // light grey on black everywhere
+  p.model.move_cursor(3, 1);
+  p.model.set_colour(14, 0);
+  p.model.put_text("   ");
+  p.model.set_colour(13, 0);
+  p.model.put_char(0);  // code 0 shows as a blank too
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "");
+  p.model.move_cursor(3, 1);
+  p.model.set_colour(13, 0);
+  p.model.put_text("a b");
+  p.model.set_colour(12, 1);
+  p.model.put_text(" ");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\x1b[3H\x1b[95ma b\x1b[91;44m ");
+  p.model.move_cursor(3, 5);
+  p.model.set_colour(6, 1);
+  p.model.put_text(" x");  // the blank's background changes: written in the colour in force
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), " \x1b[33mx");
 }
 
 TEST(Renderer, PicksTheCheapestMove) {
@@ -182,7 +189,10 @@ TEST(Renderer, PicksTheCheapestMove) {
       {"far: CUP", {20, 60}, {3, 33}, "\x1b[3;33H"},
       {"row 25 from row 24: CUP, CUD would stop at the margin", {24, 80}, {25, 1}, "\x1b[25H"},
       {"row 24 from row 25: CUU", {25, 9}, {24, 10}, "\x1b[A"},
-      {"after column 80 the cursor stays there", {7, 80}, {7, 79}, "\b"},
+      // Where a write in column 80 leaves the cursor depends on the terminal.
+      {"after column 80, back: CR and CUF, never CUB", {7, 80}, {7, 79}, "\r\x1b[78C"},
+      {"after column 80, next row: CR LF", {7, 80}, {8, 1}, "\r\n"},
+      {"after column 80, row above: CUU and CR", {20, 80}, {19, 1}, "\x1b[A\r"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +209,7 @@ TEST(Renderer, RewritesAGapInTheColourItNeedsNext) {
   p.model.set_colour(7, 0);
   // Column 10 shows grey on black, as does the target: switching first and
   // writing column 10 again costs one byte less than CUF.
-  EXPECT_EQ(p.write(5, 11, 'Y'), "\x1b[0;37;40m Y");
+  EXPECT_EQ(p.write(5, 11, 'Y'), "\x1b[37;40m Y");
 }
 
 TEST(Renderer, CellsNeverWrittenAreNeverPainted) {
@@ -225,7 +235,7 @@ TEST(Renderer, AScrollIsALineFeedAndARepaintOfRow24) {
   p.model.line_advance();
   p.model.line_advance();
   EXPECT_EQ(p.renderer.render(frame_of(p.model)),
-            "\r\n\n\x1b[A\x1b[0;37;44m" + std::string(80, ' ') + "\r\n" + std::string(80, ' '));
+            "\r\n\n\x1b[A\x1b[44m" + std::string(80, ' ') + "\r\n" + std::string(80, ' '));
 }
 
 TEST(Renderer, TheCursorMark) {
@@ -263,6 +273,26 @@ TEST(Renderer, TheCursorMark) {
   EXPECT_EQ(renderer.render(frame_of(model, CursorMark::insert)), "\x1b[2 q");
 }
 
+// Echoing a typed character where the shown mark stands costs the glyph
+// alone; drawing anywhere else hides the mark first, so that it does not
+// run across the screen with the drawing.
+TEST(Renderer, TheMarkStaysUpWhileTheDrawingIsAtIt) {
+  Painted p;
+  p.model.move_cursor(4, 10);
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)),
+            "\x1b[4;10H\x1b[4 q\x1b[?25h");
+  p.model.put_text("ab");
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)), "ab");
+  p.model.move_cursor(9, 1);
+  p.model.put_text("z");
+  p.model.move_cursor(4, 12);
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)),
+            "\x1b[?25l\x1b[9Hz\x1b[4;12H\x1b[?25h");
+  // Moving the shown mark draws nothing: no hiding.
+  p.model.move_cursor(4, 20);
+  EXPECT_EQ(p.renderer.render(frame_of(p.model, CursorMark::normal)), "\x1b[8C");
+}
+
 TEST(Renderer, BellsRingAfterTheDrawing) {
   Painted p;
   p.model.move_cursor(2, 1);
@@ -289,11 +319,13 @@ TEST(Renderer, InvalidateRepaintsEveryKnownCell) {
   p.model.put_text("e");
   p.renderer.render(frame_of(p.model));
   p.renderer.invalidate();
+  // After the write in column 80 the cursor's column is not known: setting
+  // the region homes it, and that is where the repaint starts.
   const std::string modes = p.renderer.enter();
-  EXPECT_EQ(modes, "\x1b[?7l\x1b[1;24r\x1b[25;80H");
+  EXPECT_EQ(modes, "\x1b[?7l\x1b[1;24r");
   const std::string out = p.renderer.render(frame_of(p.model));
-  EXPECT_EQ(out.substr(0, 19), "\x1b[?25l\x1b[H\x1b[0;37;40m");
-  EXPECT_EQ(out.size(), 6u + 3 + 10 + 2000 + 23 * 2 + 5);
+  EXPECT_EQ(out.substr(0, 16), "\x1b[?25l\x1b[0;37;40m");
+  EXPECT_EQ(out.size(), 6u + 10 + 2000 + 23 * 2 + 5);
 }
 
 // --- Against a terminal emulator -------------------------------------------
@@ -331,12 +363,15 @@ std::string scribble(std::mt19937& rng) {
 // bytes to the emulator: every known cell must show the model's picture and
 // colours, every unknown cell what stood there before, the cursor mark where
 // and as the frame says, and a second render of the same frame nothing.
-void run_against_terminal(TerminalKind kind, unsigned seed) {
+//
+// On a terminal larger than the screen (`rows` x `cols`) the screen stands
+// in its top-left corner and nothing is drawn beyond it.
+void run_against_terminal(TerminalKind kind, unsigned seed, int rows = kRows, int cols = kCols) {
   std::mt19937 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const bool truecolor = kind.colours == ColourMode::truecolor;
 
-  VtermScreen term;
+  VtermScreen term(rows, cols);
   term.feed("\x1b[?7l");  // so that the scribble stays off row 25's right end
   for (int row = 1; row <= kRows; ++row) {
     term.feed("\x1b[" + std::to_string(row) + "H\x1b[3" + std::to_string(row % 8) + "m");
@@ -419,6 +454,12 @@ void run_against_terminal(TerminalKind kind, unsigned seed) {
             << test::describe(term.cell(row, col));
       }
     }
+    for (int row = 1; row <= rows; ++row) {
+      for (int col = row > kRows ? 1 : kCols + 1; col <= cols; ++col) {
+        ASSERT_EQ(term.cell(row, col).ch, 0U)
+            << "drawn outside the screen at row " << row << " col " << col;
+      }
+    }
     ASSERT_EQ(term.bells(), bells);
     ASSERT_EQ(term.cursor_visible(), mark != CursorMark::hidden);
     if (mark != CursorMark::hidden) {
@@ -439,6 +480,52 @@ TEST(RendererOnATerminal, RandomOperationsInEveryKind) {
     run_against_terminal(kTruecolor, seed);
     run_against_terminal(kLinux, seed);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RendererOnATerminal, RandomOperationsOnALargerTerminal) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    run_against_terminal(kAnsi, seed, 30, 100);
+    run_against_terminal(kTruecolor, seed + 100, 40, 120);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Terminals disagree on where a write in column 80 leaves the cursor (on
+// it at width 80, one further on a wider one): whatever comes next lands
+// where it belongs on both.
+TEST(RendererOnATerminal, TheCursorLeftPastTheLastColumn) {
+  struct Case {
+    const char* what;
+    Position next;
+  };
+  const Case cases[] = {
+      {"same row, to the left", {7, 60}},
+      {"same row, one back", {7, 79}},
+      {"same row, column 1", {7, 1}},
+      {"row below", {8, 62}},
+      {"row above", {6, 79}},
+      {"row 25", {25, 3}},
+  };
+  for (const int cols : {80, 81, 100}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " at width " + std::to_string(cols));
+      VtermScreen term(25, cols);
+      ScreenModel model;
+      Renderer renderer(kAnsi, {1, 1});
+      term.feed(renderer.enter());
+      model.clear_screen();
+      term.feed(renderer.render(frame_of(model)));
+      model.move_cursor(7, 78);
+      model.put_text("abc");
+      term.feed(renderer.render(frame_of(model)));
+      model.move_cursor(c.next.row, c.next.col);
+      model.put_text("Z");
+      term.feed(renderer.render(frame_of(model, CursorMark::normal)));
+      EXPECT_EQ(test::grid_mismatches(term, model.grid(), false), "");
+      EXPECT_EQ(term.cursor(), (Position{c.next.row, c.next.col + 1}));
+      for (int col = kCols + 1; col <= cols; ++col) EXPECT_EQ(term.cell(7, col).ch, 0U);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/terminal_session.hpp"
@@ -73,6 +75,13 @@ class FakeTerminal {
     std::lock_guard lock(mutex_);
     return output_;
   }
+  // The terminal's new size, as a window system sets it (SIGWINCH follows).
+  void resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
 
  private:
   void read_loop() {
@@ -131,7 +140,7 @@ bool eventually(F done) {
 
 // Long enough for the fake terminal's thread to answer on a loaded machine; only
 // the cases with no answer at all wait it out.
-const TerminalSession::Options kQuick{milliseconds(2000)};
+const TerminalSession::Options kQuick{milliseconds(2000), {}};
 
 TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   FakeTerminal term(Position{4, 1});
@@ -235,6 +244,99 @@ TEST(TerminalSession, AChildGetsTheFoundModeAndTheCursorIsReadBackAfterIt) {
   // The hand-over showed the cursor where the console's stands (column 81
   // shows in column 80).
   EXPECT_NE(term.output().find("\x1b[10;80H"), std::string::npos);
+}
+
+// Every write the session makes, in order.
+struct Writes {
+  std::vector<std::string> list;
+  TerminalSession::Options options() {
+    return {milliseconds(2000), [this](std::string_view bytes) { list.emplace_back(bytes); }};
+  }
+};
+
+Grid grid_with(std::string_view text, int row) {
+  Grid grid{};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), 0x07, true};
+  return grid;
+}
+
+// Frames are kept until the program waits, then go out in one write, the
+// scrolls and bells of all of them included.
+TEST(TerminalSession, FramesGoOutInOneWriteWhenTheProgramWaits) {
+  FakeTerminal term(Position{1, 1});
+  Writes writes;
+  TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+  const std::size_t at_start = writes.list.size();
+  const Grid first = grid_with("first", 3);
+  const Grid second = grid_with("second", 3);
+  session.present(Frame{first, 3, 6, CursorMark::hidden, 0, 0});
+  session.present(Frame{second, 3, 7, CursorMark::normal, 0, 1});
+  EXPECT_EQ(writes.list.size(), at_start) << "drawn before the wait";
+  term.type("k");  // in the tty, not read yet: next_key waits for it
+  EXPECT_EQ(session.next_key()->code, 'k');
+  ASSERT_EQ(writes.list.size(), at_start + 1);
+  const std::string& burst = writes.list.back();
+  EXPECT_NE(burst.find("second"), std::string::npos) << burst;
+  EXPECT_EQ(burst.find("first"), std::string::npos) << burst;
+  EXPECT_EQ(burst.back(), '\a');
+  session.show();
+  EXPECT_EQ(writes.list.size(), at_start + 1) << "a wait with nothing new writes nothing";
+}
+
+// A caller polling for a key gets its first looks at once; the look after
+// them waits, and shows the screen first.
+TEST(TerminalSession, APollingCallerIsShownTheScreenWhenItStartsToWait) {
+  FakeTerminal term(Position{1, 1});
+  Writes writes;
+  TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+  const std::size_t at_start = writes.list.size();
+  const Grid grid = grid_with("title", 2);
+  session.present(Frame{grid, 2, 6, CursorMark::hidden, 0, 0});
+  for (long i = 0; i < TerminalSession::kInstantLooks; ++i) EXPECT_FALSE(session.key_waiting());
+  EXPECT_EQ(writes.list.size(), at_start);
+  term.type("k");
+  EXPECT_TRUE(eventually([&] { return session.key_waiting(); }));
+  ASSERT_EQ(writes.list.size(), at_start + 1);
+  EXPECT_NE(writes.list.back().find("title"), std::string::npos);
+}
+
+// A character code page 437 cannot hold is refused with the bell.
+TEST(TerminalSession, ACharacterWithoutACodeRingsTheBell) {
+  FakeTerminal term(Position{1, 1});
+  Writes writes;
+  TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+  term.type(
+      "\xe2\x82\xac"
+      "a");
+  EXPECT_EQ(session.next_key()->code, 'a');
+  session.show();
+  ASSERT_FALSE(writes.list.empty());
+  EXPECT_EQ(writes.list.back(), "\a");
+}
+
+// Ending while the terminal is too small takes the "enlarge" line away and
+// leaves the cursor at the top of a clean screen.
+TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
+  FakeTerminal term(Position{1, 1});
+  Writes writes;
+  {
+    TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+    const Grid grid = grid_with("screen", 5);
+    session.present(Frame{grid, 5, 7, CursorMark::normal, 0, 0});
+    session.show();
+    term.resize(20, 70);
+    raise(SIGWINCH);
+    EXPECT_FALSE(session.key_waiting());
+    ASSERT_NE(writes.list.back().find("Enlarge it."), std::string::npos);
+    session.present(Frame{grid, 5, 7, CursorMark::hidden, 0, 0});
+  }
+  EXPECT_TRUE(eventually([&] {
+    return term.output().find("\x1b[2J", term.output().find("Enlarge it.")) != std::string::npos;
+  }));
+  const std::string out = term.output();
+  const std::string tail = out.substr(out.find("Enlarge it.") + 11);
+  EXPECT_EQ(tail, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[H\x1b[2J");
 }
 
 }  // namespace

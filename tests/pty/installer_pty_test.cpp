@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,48 @@ TEST(TestTerminal, ShowsARecordedRunTheSameHoweverItIsCut) {
   split.feed("\x96\x84");
   EXPECT_EQ(split.cell(1, 2).ch, U'\u2584');
   EXPECT_EQ(split.cursor(), (platform::Position{1, 3}));
+}
+
+// The 80x25 screen stands in the top-left corner of a larger terminal: the
+// bytes of a whole run (to the success box, and to the abort box) show the
+// same cells there as on an 80x25 terminal, and nothing anywhere else.
+TEST(LargerTerminal, ShowsTheScreenInItsTopLeftCorner) {
+  Scenario aborted = kFullRun;
+  aborted.name = "the utility fails";
+  aborted.interpreter = "/bin/false";
+  aborted.launch = {.result = platform::LaunchResult::failed, .exit_status = 1};
+  for (const Scenario& scenario : {kFullRun, aborted}) {
+    SCOPED_TRACE(scenario.name);
+    const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
+    PtyRun pty(options(scenario, false));
+    for (std::size_t i = 0; i < scenario.typed.size(); ++i) {
+      ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier)) << "wait " << i + 1;
+      pty.type(scenario.typed[i]);
+    }
+    ASSERT_TRUE(await_end(pty, expected, false, kEarlier));
+    // The program's own bytes: the outcome line after them wraps where the
+    // terminal is wide, as any text does.
+    const std::string& bytes = pty.transcript();
+    const std::size_t line = bytes.rfind("ivra-install: ");
+    ASSERT_NE(line, std::string::npos) << "no outcome line";
+    VtermScreen screen;
+    screen.feed(bytes.substr(0, line));
+    constexpr int rows = 30, cols = 100;
+    VtermScreen larger(rows, cols);
+    larger.feed(bytes.substr(0, line));
+    for (int row = 1; row <= rows; ++row) {
+      for (int col = 1; col <= cols; ++col) {
+        const TermCell got = larger.cell(row, col);
+        if (row <= platform::kRows && col <= platform::kCols) {
+          ASSERT_EQ(describe(got), describe(screen.cell(row, col)))
+              << "row " << row << " col " << col;
+        } else {
+          ASSERT_EQ(got.ch, 0U) << "drawn outside the screen at row " << row << " col " << col;
+        }
+      }
+    }
+    EXPECT_EQ(larger.cursor(), screen.cursor());
+  }
 }
 
 // The interpreter gets /C and the hook command as one argument, and the
@@ -291,6 +334,62 @@ TEST(EndToEndStart, RefusesATerminalSmallerThanTheScreen) {
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   // Nothing was drawn: the shell's lines are still there.
   EXPECT_EQ(pty.screen().cell(1, 1).ch, U'u');
+}
+
+// Without cursor addressing (TERM unset, empty or dumb) the program says
+// what it needs in one line and leaves the terminal alone.
+TEST(EndToEndStart, RefusesATerminalThatCannotPlaceTheCursor) {
+  for (const auto& term : {std::optional<std::string>(), std::optional<std::string>(""),
+                           std::optional<std::string>("dumb")}) {
+    SCOPED_TRACE(term ? "TERM=\"" + *term + "\"" : "TERM unset");
+    PtyOptions o = options(kFullRun, false);
+    o.environment.push_back({"TERM", term});
+    PtyRun pty(o);
+    const termios before = pty.mode_at_start();
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 1);
+    EXPECT_TRUE(await_text(pty, 4, 1, U"ivra-install: TERM is "));
+    EXPECT_EQ(mode_differences(before, pty.mode()), "");
+    const std::string written = pty.transcript().substr(kEarlier.size());
+    EXPECT_EQ(written.find('\x1b'), std::string::npos) << "an escape sequence was sent";
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+  }
+}
+
+// Ending while the terminal is too small: the "enlarge" line does not stay
+// behind, and the terminal is handed back in the mode it was found in.
+TEST(EndToEndEnd, TooSmallAtTheEndLeavesACleanTerminal) {
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyRun pty(options(kFullRun, false));
+  const termios before = pty.mode_at_start();
+  const std::size_t last = kFullRun.typed.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier));
+    pty.type(kFullRun.typed[i]);
+  }
+  ASSERT_TRUE(await_screen(pty, expected.waits[last], false, kEarlier));
+  pty.resize(20, 70);
+  ASSERT_TRUE(await_text(pty, 1, 1, U"The installer needs 80x25; this terminal is 70x20."));
+  pty.type(kFullRun.typed[last]);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  // Nothing but the outcome line, from the top-left corner on.
+  const std::string& line = expected.outcome_line;
+  const int line_rows = static_cast<int>((line.size() + platform::kCols - 1) / platform::kCols);
+  EXPECT_TRUE(pty.wait_until([&] {
+    if (!pty.screen().cursor_visible() ||
+        pty.screen().cursor() != platform::Position{line_rows + 1, 1})
+      return false;
+    for (int row = 1; row <= platform::kRows; ++row) {
+      for (int col = 1; col <= platform::kCols; ++col) {
+        const std::size_t at = static_cast<std::size_t>((row - 1) * platform::kCols + col - 1);
+        const char32_t want = at < line.size() ? static_cast<char32_t>(line[at]) : 0;
+        const char32_t got = pty.screen().cell(row, col).ch;
+        if (got != want && !(want == 0 && got == U' ')) return false;
+      }
+    }
+    return true;
+  })) << "the screen is not left clean";
 }
 
 // No terminal at all, as under CI: the keys come from standard input and the

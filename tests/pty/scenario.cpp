@@ -56,6 +56,7 @@ ModelRun run_model(const Scenario& scenario, platform::Position start) {
   platform::headless::HeadlessPlatform headless;
   headless.display = platform::headless::HeadlessDisplay(start);
   headless.launcher = platform::headless::RecordingLauncher({"COMSPEC=" + scenario.interpreter});
+  headless.launcher.set_report(scenario.launch);
   headless.display.set_child_cursor(scenario.child_cursor);
   ModelRun run;
   std::size_t next = 0;
@@ -86,6 +87,8 @@ PtyOptions options_for(const Scenario& scenario, bool truecolor,
   options.environment = {
       {"TERM", "xterm-256color"},
       {"COLORTERM", truecolor ? std::optional<std::string>("truecolor") : std::nullopt},
+      {"STY", std::nullopt},
+      {"TMUX", std::nullopt},
       {"COMSPEC", scenario.interpreter}};
   options.earlier_output = earlier_output;
   return options;

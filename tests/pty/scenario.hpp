@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/display.hpp"
+#include "platform/launcher.hpp"
 #include "pty/pty_run.hpp"
 
 namespace ivra::test {
@@ -34,6 +35,8 @@ struct Scenario {
   std::string interpreter = "/bin/true";
   // Where the interpreter leaves the terminal's cursor, when it moves it.
   std::optional<platform::Position> child_cursor = std::nullopt;
+  // What the model's launcher reports (the interpreter must agree).
+  platform::LaunchReport launch{};
 };
 
 struct Snapshot {

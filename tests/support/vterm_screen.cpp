@@ -217,10 +217,15 @@ std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid,
       const platform::Cell& want = grid[row - 1][col - 1];
       if (!want.known) continue;
       const TermCell got = term.cell(row, col);
-      const bool same =
-          got.ch == picture_of(want.glyph) && got.fg == expected_foreground(want.attr, truecolor) &&
-          got.bg == expected_background(want.attr, truecolor) &&
-          got.blink == ((want.attr & 0x80) != 0) && !got.bold && !got.reverse && !got.underline;
+      // A blank shows its background alone: its foreground and blink are
+      // whatever the terminal had in force, and nobody can see them.
+      const char32_t ch = picture_of(want.glyph);
+      const bool blank = ch == U' ' && (got.ch == U' ' || got.ch == 0);
+      const bool same = (blank || got.ch == ch) &&
+                        (blank || got.fg == expected_foreground(want.attr, truecolor)) &&
+                        got.bg == expected_background(want.attr, truecolor) &&
+                        (blank || got.blink == ((want.attr & 0x80) != 0)) && !got.bold &&
+                        !got.reverse && !got.underline;
       if (same) continue;
       if (++shown > 5) return report + "...\n";
       char where[64];

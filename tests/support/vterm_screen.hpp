@@ -68,8 +68,9 @@ class VtermScreen {
 
 // "" when every known cell of `grid` shows on `term` in its picture (from the
 // tests' own code page 437 table) and its colours, with blink as the attribute
-// says and no bold, underline or reverse; otherwise the first few
-// differences, one a line. Unknown cells are not looked at.
+// says and no bold, underline or reverse (a blank by its background alone:
+// nobody sees its foreground); otherwise the first few differences, one a
+// line. Unknown cells are not looked at.
 std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid, bool truecolor);
 
 }  // namespace ivra::test

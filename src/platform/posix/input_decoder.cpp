@@ -589,10 +589,8 @@ void InputDecoder::alt_char(std::uint8_t c) {
 void InputDecoder::typed_byte(std::uint8_t b) {
   if (b == 0) {
     push_extended(0x03);  // Ctrl+2
-  } else if (b == erase_byte_) {
+  } else if (b == erase_byte_ || b == 0x08 || b == 0x7F) {
     keys_.push_back({0x08, 0x0E});
-  } else if (b == 0x08 || b == 0x7F) {
-    keys_.push_back({0x7F, 0x0E});  // Ctrl+Backspace, as the PC reports it
   } else {
     keys_.push_back({b, typed_scan(b)});
   }
@@ -622,7 +620,11 @@ void InputDecoder::pasted_byte(std::uint8_t b) {
 void InputDecoder::typed_unicode(std::string_view utf8) {
   if (utf8.size() < 2) return;  // an invalid lead byte alone
   const auto byte = cp437_from_unicode(utf8_value(utf8));
-  if (byte && *byte >= 0x20) keys_.push_back({*byte, 0});
+  if (!byte) {
+    ++refused_;
+  } else if (*byte >= 0x20) {
+    keys_.push_back({*byte, 0});
+  }
 }
 
 }  // namespace ivra::platform::posix

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
@@ -20,8 +21,10 @@ using Millis = std::chrono::milliseconds;
 
 class InputDecoder {
  public:
-  // `erase_byte`: what the terminal sends for Backspace (its VERASE, 0x7F or
-  // 0x08); the other one of the two is Ctrl+Backspace.
+  // `erase_byte`: the tty's erase character. It, DEL and BS are all
+  // Backspace: which of the last two the Backspace key sends depends on the
+  // terminal, and the other comes from Ctrl+Backspace or Ctrl+H, which a
+  // user means as Backspace too.
   explicit InputDecoder(std::uint8_t erase_byte = 0x7F, Millis escape_time = Millis(50));
 
   // Bytes read at time `now`.
@@ -44,6 +47,10 @@ class InputDecoder {
   std::optional<Position> take_cursor_report();
   // Whether a device-attributes reply has come since the last call.
   bool take_attributes_reply();
+  // Characters typed since the last call that code page 437 has no code
+  // for (an emoji, the euro sign): no keystroke, but the user should hear
+  // that they were refused.
+  int take_refused() { return std::exchange(refused_, 0); }
 
  private:
   void take_byte(char byte);
@@ -69,6 +76,7 @@ class InputDecoder {
   std::deque<Keystroke> keys_;
   std::optional<Position> cursor_report_;
   bool attributes_reply_ = false;
+  int refused_ = 0;
 };
 
 }  // namespace ivra::platform::posix

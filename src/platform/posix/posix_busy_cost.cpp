@@ -18,13 +18,15 @@ void sleep_for(PosixBusyCost::Nanos span) {
 
 }  // namespace
 
-PosixBusyCost::PosixBusyCost() : sleep_(sleep_for) {}
+PosixBusyCost::PosixBusyCost(std::function<void()> before_sleep)
+    : before_sleep_(std::move(before_sleep)), sleep_(sleep_for) {}
 
 void PosixBusyCost::add(Nanos cost) {
   owed_ += cost;
   if (owed_ < kChunk) return;
   const Nanos span = owed_;
   owed_ = Nanos{0};
+  if (before_sleep_) before_sleep_();
   sleep_(span);
 }
 

@@ -24,9 +24,12 @@ class PosixBusyCost final : public BusyCost {
   // it sleeps.
   static constexpr Nanos kChunk{5'000'000};
 
-  PosixBusyCost();
+  // `before_sleep` runs before each sleep (the terminal is shown what was
+  // drawn, so that it is seen during the pause).
+  explicit PosixBusyCost(std::function<void()> before_sleep = {});
   // `sleep` is what takes the time (tests count instead of sleeping).
-  explicit PosixBusyCost(std::function<void(Nanos)> sleep) : sleep_(std::move(sleep)) {}
+  PosixBusyCost(std::function<void()> before_sleep, std::function<void(Nanos)> sleep)
+      : before_sleep_(std::move(before_sleep)), sleep_(std::move(sleep)) {}
 
   void pause_pass() override { add(kPausePass); }
   void countdown_step() override { add(kCountdownStep); }
@@ -34,6 +37,7 @@ class PosixBusyCost final : public BusyCost {
  private:
   void add(Nanos cost);
 
+  std::function<void()> before_sleep_;
   std::function<void(Nanos)> sleep_;
   Nanos owed_{0};
 };

@@ -15,6 +15,7 @@ PosixStreams::PosixStreams(int input_fd, int output_fd)
       output_redirected_(::isatty(output_fd) == 0) {}
 
 std::optional<std::uint8_t> PosixStreams::read_input_byte() {
+  if (before_read_) before_read_();
   for (;;) {
     unsigned char byte = 0;
     const ssize_t n = ::read(input_fd_, &byte, 1);

@@ -2,6 +2,9 @@
 // Standard input and output as file descriptors 0 and 1. Whether each is a
 // terminal is decided once, when the streams are made.
 
+#include <functional>
+#include <utility>
+
 #include "platform/streams.hpp"
 
 namespace ivra::platform::posix {
@@ -18,6 +21,10 @@ class PosixStreams final : public Streams {
     output_redirected_ = true;
   }
 
+  // Runs before each read of redirected input, which may wait (the
+  // terminal is shown what was drawn meanwhile).
+  void before_read(std::function<void()> f) { before_read_ = std::move(f); }
+
   bool input_redirected() const override { return input_redirected_; }
   bool output_redirected() const override { return output_redirected_; }
   std::optional<std::uint8_t> read_input_byte() override;
@@ -28,6 +35,7 @@ class PosixStreams final : public Streams {
   int output_fd_;
   bool input_redirected_;
   bool output_redirected_;
+  std::function<void()> before_read_;
 };
 
 }  // namespace ivra::platform::posix

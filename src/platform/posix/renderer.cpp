@@ -1,7 +1,6 @@
 #include "platform/posix/renderer.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/render_moves.hpp"
@@ -11,31 +10,24 @@ namespace ivra::platform::posix {
 
 namespace {
 
-bool starts_with(const char* text, const char* prefix) {
-  return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+// A blank shows its background alone: its foreground and blink are never
+// seen (underline and reverse, which would show, are never drawn).
+bool blank(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 0;
 }
 
-bool equals(const char* text, const char* other) {
-  return text != nullptr && std::strcmp(text, other) == 0;
+int background(int attr) {
+  return (attr >> 4) & 0x07;
 }
 
-bool same_picture(const Cell& a, const Cell& b) {
-  return a.glyph == b.glyph && a.attr == b.attr;
+// Does a cell showing `shown` look like `want`?
+bool looks_same(const Cell& shown, const Cell& want) {
+  if (blank(shown.glyph) && blank(want.glyph))
+    return background(shown.attr) == background(want.attr);
+  return shown.glyph == want.glyph && shown.attr == want.attr;
 }
 
 }  // namespace
-
-TerminalKind TerminalKind::from_environment(const char* term, const char* colorterm) {
-  TerminalKind kind;
-  // The Linux console squeezes 24-bit colours into its own palette, so it
-  // keeps the 16 colours whatever COLORTERM claims (a COLORTERM inherited
-  // through su or a multiplexer says nothing about the console itself).
-  kind.linux_console = starts_with(term, "linux");
-  if (!kind.linux_console && (equals(colorterm, "truecolor") || equals(colorterm, "24bit"))) {
-    kind.colours = ColourMode::truecolor;
-  }
-  return kind;
-}
 
 Renderer::Renderer(TerminalKind kind, Position start_cursor)
     : kind_(kind), cursor_(clipped(start_cursor)) {}
@@ -44,6 +36,7 @@ std::string Renderer::enter() {
   // Setting the region homes the cursor; the tracked position is put back so
   // that a frame which moves nothing leaves the cursor where it stood.
   std::string out = "\x1b[?7l\x1b[1;24r";
+  if (cursor_.col == kUnknownColumn) cursor_ = {1, 1};
   if (cursor_ != Position{1, 1}) append_cup(out, cursor_.row, cursor_.col);
   modes_set_ = true;
   return out;
@@ -88,30 +81,46 @@ std::string Renderer::render(const Frame& frame) {
     visible_ = 0;
   }
 
-  scroll(out, grid, frame.scrolls);
-
+  std::string body;
+  bool moved = scroll(body, grid, frame.scrolls);
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const Cell& want = grid[row - 1][col - 1];
       if (!want.known) continue;
-      if (valid_[row - 1][col - 1] && same_picture(shadow_[row - 1][col - 1], want)) continue;
-      if (cursor_ != Position{row, col}) move_to(out, grid, {row, col}, want.attr);
-      write_cell(out, row, col, want);
+      if (valid_[row - 1][col - 1] && looks_same(shadow_[row - 1][col - 1], want)) continue;
+      if (cursor_ != Position{row, col}) {
+        // Text running on along the row, or on to the next one, takes the
+        // mark along as typing does; any other move jumps away from it.
+        const bool runs_on =
+            (row == cursor_.row && cursor_.col != kUnknownColumn && col > cursor_.col) ||
+            (row == cursor_.row + 1 && col == 1);
+        if (!runs_on || body.empty()) moved = true;
+        move_to(body, grid, {row, col}, want.attr);
+      }
+      write_cell(body, row, col, want);
     }
   }
+  // A shown mark stays up while the drawing starts where it stands and runs
+  // on from there (a typed or pasted text echoed at it); drawing away from
+  // it hides it first.
+  if (moved && visible_ != 0) {
+    out += "\x1b[?25l";
+    visible_ = 0;
+  }
+  out += body;
 
   if (frame.mark != CursorMark::hidden) show_mark(out, frame);
   if (frame.bells > 0) out.append(static_cast<std::size_t>(frame.bells), '\a');
   return out;
 }
 
-void Renderer::scroll(std::string& out, const Grid& grid, int count) {
-  if (count <= 0) return;
+bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
+  if (count <= 0) return false;
   if (count >= kWindowRows) {
     // Everything in the window has been replaced by scrolled-in rows, which
     // the model knows: repainting them is all that is left to do.
     for (int row = 0; row < kWindowRows; ++row) valid_[row].fill(false);
-    return;
+    return false;
   }
   // From column 1 a line feed leaves the cursor in column 1 whether or not
   // the terminal adds a carriage return to it.
@@ -122,6 +131,7 @@ void Renderer::scroll(std::string& out, const Grid& grid, int count) {
   // The terminal fills the new rows as it likes (in the current background or
   // the default one): they are painted from the model.
   for (int row = kWindowRows - count; row < kWindowRows; ++row) valid_[row].fill(false);
+  return true;
 }
 
 void Renderer::show_mark(std::string& out, const Frame& frame) {
@@ -146,29 +156,33 @@ void Renderer::show_mark(std::string& out, const Frame& frame) {
 
 void Renderer::set_attr(std::string& out, std::uint8_t attr) {
   if (sgr_attr_ == attr) return;
-  out += sgr_sequence(attr, kind_.colours);
+  out += sgr_change(sgr_attr_, attr, kind_.colours);
   sgr_attr_ = attr;
 }
 
 void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) {
-  set_attr(out, cell.attr);
+  // A blank needs only its background: it keeps whatever foreground is in
+  // force, and the shadow records what the terminal was really given.
+  std::uint8_t attr = cell.attr;
+  if (blank(cell.glyph) && sgr_attr_ >= 0 && background(sgr_attr_) == background(attr))
+    attr = static_cast<std::uint8_t>(sgr_attr_);
+  set_attr(out, attr);
   out += cp437_utf8(cell.glyph);
-  shadow_[row - 1][col - 1] = Cell{cell.glyph, cell.attr, true};
+  shadow_[row - 1][col - 1] = Cell{cell.glyph, attr, true};
   valid_[row - 1][col - 1] = true;
-  // Autowrap is off: a write in column 80 leaves the cursor on it.
-  cursor_.col = std::min(col + 1, kCols);
+  // Autowrap is off, and where a write in column 80 leaves the cursor
+  // depends on the terminal and its width.
+  cursor_.col = col == kCols ? kUnknownColumn : col + 1;
 }
 
-int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int target_attr) const {
-  if (from >= to) return -1;
-  const int attr = shadow_[row - 1][from - 1].attr;
-  if (attr != sgr_attr_ && attr != target_attr) return -1;
+int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int attr) const {
+  if (from >= to || attr < 0) return -1;
   int cost = 0;
   for (int col = from; col < to; ++col) {
     const Cell& want = grid[row - 1][col - 1];
     const Cell& shown = shadow_[row - 1][col - 1];
-    if (!want.known || !valid_[row - 1][col - 1] || !same_picture(shown, want) ||
-        shown.attr != attr) {
+    if (!want.known || !valid_[row - 1][col - 1] || !looks_same(shown, want) ||
+        !looks_same(shown, Cell{shown.glyph, static_cast<std::uint8_t>(attr), true})) {
       return -1;
     }
     cost += static_cast<int>(cp437_utf8(shown.glyph).size());
@@ -178,7 +192,7 @@ int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int targ
 
 void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
                                Move::Vertical vertical, int vertical_cost, Move& best) const {
-  auto consider = [&](Move::Horizontal kind, int cost) {
+  auto consider = [&](Move::Horizontal kind, int cost, int rewrite_attr = -1) {
     if (cost < 0) return;
     cost += vertical_cost;
     if (cost < best.cost) {
@@ -186,26 +200,35 @@ void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int 
       best.horizontal = kind;
       best.cup = false;
       best.vertical = vertical;
+      best.rewrite_attr = rewrite_attr;
     }
   };
-  if (from == to) {
+  // A gap is written again in the colour in force, or in the one the target
+  // needs next (its change is paid for anyway).
+  auto consider_rewrite = [&](Move::Horizontal kind, int start, int prefix) {
+    for (const int attr : {sgr_attr_, target_attr}) {
+      const int cost = rewrite_cost(grid, row, start, to, attr);
+      if (cost >= 0) consider(kind, prefix + cost, attr);
+    }
+  };
+  const bool known = from != kUnknownColumn;
+  if (known && from == to) {
     consider(Move::Horizontal::none, 0);
     return;
   }
-  if (to < from) {
+  if (known && to < from) {
     consider(Move::Horizontal::backspaces, from - to);
     consider(Move::Horizontal::left, counted_cost(from - to));
-  } else {
+  } else if (known) {
     consider(Move::Horizontal::right, counted_cost(to - from));
-    consider(Move::Horizontal::rewrite, rewrite_cost(grid, row, from, to, target_attr));
+    consider_rewrite(Move::Horizontal::rewrite, from, 0);
   }
   if (from != 1) {
     if (to == 1) {
       consider(Move::Horizontal::cr, 1);
     } else {
       consider(Move::Horizontal::cr_right, 1 + counted_cost(to - 1));
-      const int rewrite = rewrite_cost(grid, row, 1, to, target_attr);
-      if (rewrite >= 0) consider(Move::Horizontal::cr_rewrite, 1 + rewrite);
+      consider_rewrite(Move::Horizontal::cr_rewrite, 1, 1);
     }
   }
 }
@@ -260,8 +283,11 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to, int targ
   cursor_.row = to.row;
 
   auto rewrite = [&](int from) {
+    set_attr(out, static_cast<std::uint8_t>(move.rewrite_attr));
     for (int col = from; col < to.col; ++col) {
-      write_cell(out, to.row, col, shadow_[to.row - 1][col - 1]);
+      const Cell shown = shadow_[to.row - 1][col - 1];
+      write_cell(out, to.row, col,
+                 Cell{shown.glyph, static_cast<std::uint8_t>(move.rewrite_attr), true});
     }
   };
   switch (move.horizontal) {

@@ -2,29 +2,25 @@
 // The only writer of terminal bytes: it mirrors the screen model on an
 // ECMA-48/xterm terminal. It keeps a shadow of what the terminal shows and
 // tracks the terminal's cursor and colours, so that a frame costs only the
-// cells that changed, the cheapest moves between them and the colour changes
-// they need. Pure: it returns bytes, the caller writes them in one write().
+// cells whose look changed (a blank shows only its background), the
+// cheapest moves between them and the smallest colour changes they need.
+// After a write in column 80 the cursor's column is not known (terminals
+// disagree on it), so the next move there is a CR or an absolute one.
+// Pure: it returns bytes, the caller writes them in one write().
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/display.hpp"
+#include "platform/posix/terminal_kind.hpp"
 
 namespace ivra::platform::posix {
 
-enum class ColourMode { ansi16, truecolor };
-
-struct TerminalKind {
-  ColourMode colours = ColourMode::ansi16;
-  bool linux_console = false;  // TERM=linux: its own cursor shapes, no 24-bit colour
-
-  // From TERM and COLORTERM (either may be null).
-  static TerminalKind from_environment(const char* term, const char* colorterm);
-};
-
 class Renderer {
  public:
+  static constexpr int kUnknownColumn = 0;
+
   // `start_cursor`: where the terminal's cursor stands when the run begins.
   Renderer(TerminalKind kind, Position start_cursor);
 
@@ -53,6 +49,7 @@ class Renderer {
     bool cup = true;
     Vertical vertical = Vertical::none;
     Horizontal horizontal = Horizontal::none;
+    int rewrite_attr = -1;  // the colour a rewrite writes in
     int cost = 0;
   };
 
@@ -62,22 +59,23 @@ class Renderer {
   // part of a move, once the row is reached.
   void plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
                        Move::Vertical vertical, int vertical_cost, Move& best) const;
-  // Bytes of writing columns [from, to) of `row` again as the terminal shows
-  // them, or -1 when they cannot be (not known, not drawn yet, or in a colour
-  // that would need a change of its own).
-  int rewrite_cost(const Grid& grid, int row, int from, int to, int target_attr) const;
+  // Bytes of writing columns [from, to) of `row` again in `attr` so that
+  // they look as the terminal shows them, or -1 when they cannot be (not
+  // known, not drawn yet, or in a colour that would change their look).
+  int rewrite_cost(const Grid& grid, int row, int from, int to, int attr) const;
   void write_cell(std::string& out, int row, int col, const Cell& cell);
   void set_attr(std::string& out, std::uint8_t attr);
-  void scroll(std::string& out, const Grid& grid, int count);
+  // Whether it moved the cursor and scrolled what shows.
+  bool scroll(std::string& out, const Grid& grid, int count);
   void show_mark(std::string& out, const Frame& frame);
 
   TerminalKind kind_;
   Grid shadow_{};
   std::array<std::array<bool, kCols>, kRows> valid_{};  // does the shadow cell match the terminal?
-  Position cursor_;                                     // the terminal's cursor
-  int sgr_attr_ = -1;       // attribute the terminal's SGR state draws, -1 unknown
-  int visible_ = -1;        // is the terminal's cursor shown: 1, 0, -1 unknown
-  int shape_ = -1;          // the CursorMark whose shape the terminal shows, -1 unknown
+  Position cursor_;    // the terminal's cursor; column kUnknownColumn after a write in column 80
+  int sgr_attr_ = -1;  // attribute the terminal's SGR state draws, -1 unknown
+  int visible_ = -1;   // is the terminal's cursor shown: 1, 0, -1 unknown
+  int shape_ = -1;     // the CursorMark whose shape the terminal shows, -1 unknown
   bool modes_set_ = false;  // autowrap off and the scroll region in force
 };
 

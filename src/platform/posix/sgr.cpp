@@ -34,21 +34,40 @@ void append_rgb(std::string& out, Rgb c) {
   out += std::to_string(c.b);
 }
 
-std::string build(std::uint8_t attr, ColourMode mode) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  std::string out = "\x1b[0;";
-  if (attr & 0x80) out += "5;";
+void append_foreground(std::string& out, int fg, ColourMode mode) {
   if (mode == ColourMode::truecolor) {
     out += "38;2;";
     append_rgb(out, kVga[fg]);
-    out += ";48;2;";
-    append_rgb(out, kVga[bg]);
   } else {
     out += std::to_string((fg >= 8 ? 90 : 30) + ansi_colour(fg & 7));
-    out += ';';
+  }
+}
+
+void append_background(std::string& out, int bg, ColourMode mode) {
+  if (mode == ColourMode::truecolor) {
+    out += "48;2;";
+    append_rgb(out, kVga[bg]);
+  } else {
     out += std::to_string(40 + ansi_colour(bg));
   }
+}
+
+constexpr int foreground(int attr) {
+  return attr & 0x0F;
+}
+constexpr int background(int attr) {
+  return (attr >> 4) & 0x07;
+}
+constexpr bool blinks(int attr) {
+  return (attr & 0x80) != 0;
+}
+
+std::string build(std::uint8_t attr, ColourMode mode) {
+  std::string out = "\x1b[0;";
+  if (blinks(attr)) out += "5;";
+  append_foreground(out, foreground(attr), mode);
+  out += ';';
+  append_background(out, background(attr), mode);
   out += 'm';
   return out;
 }
@@ -67,6 +86,26 @@ std::string_view sgr_sequence(std::uint8_t attr, ColourMode mode) {
   static const SgrTable ansi(ColourMode::ansi16);
   static const SgrTable rgb(ColourMode::truecolor);
   return (mode == ColourMode::truecolor ? rgb : ansi).text[attr];
+}
+
+std::string sgr_change(int from, std::uint8_t to, ColourMode mode) {
+  if (from == to) return {};
+  if (from < 0 || (blinks(from) && !blinks(to))) return std::string(sgr_sequence(to, mode));
+  std::string out = "\x1b[";
+  auto separate = [&] {
+    if (out.size() > 2) out += ';';
+  };
+  if (blinks(to) && !blinks(from)) out += '5';
+  if (foreground(to) != foreground(from)) {
+    separate();
+    append_foreground(out, foreground(to), mode);
+  }
+  if (background(to) != background(from)) {
+    separate();
+    append_background(out, background(to), mode);
+  }
+  out += 'm';
+  return out;
 }
 
 }  // namespace ivra::platform::posix

@@ -1,12 +1,13 @@
 #pragma once
-// The colour state of a code page 437 attribute byte as one SGR sequence.
-// The whole state goes out every time (reset first), so the terminal never
-// keeps a stray attribute from an earlier sequence or from another program.
+// The colour state of a code page 437 attribute byte as SGR sequences: the
+// whole state (reset first), for a terminal whose state is not known, and
+// the smallest change from one known state to another.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "platform/posix/renderer.hpp"
+#include "platform/posix/terminal_kind.hpp"
 
 namespace ivra::platform::posix {
 
@@ -14,6 +15,12 @@ namespace ivra::platform::posix {
 // (PC order mapped, bright foregrounds as 90-97, never bold) or as exact VGA
 // RGB; the blink bit as SGR 5.
 std::string_view sgr_sequence(std::uint8_t attr, ColourMode mode);
+
+// What takes the terminal from drawing in attribute `from` (-1: not known)
+// to drawing in `to`: only the parts that differ (CSI 95m for a new bright
+// foreground), the whole state when blink must go off or nothing is known,
+// and nothing when they are the same.
+std::string sgr_change(int from, std::uint8_t to, ColourMode mode);
 
 // The ANSI colour number (0-7) of a PC colour (0-7): the PC orders blue, green,
 // red from bit 0 up, ANSI the other way round.

@@ -256,7 +256,7 @@ SignalEvents SignalGuard::take_events() {
 void SignalGuard::publish_reset(std::string_view bytes) {
   if (bytes.size() > kResetCapacity) return;
   const int next = 1 - g_slot.load();
-  std::memcpy(g_slots[next].bytes, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(g_slots[next].bytes, bytes.data(), bytes.size());
   g_slots[next].size = bytes.size();
   g_slot.store(next);
 }

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/posix/signals.hpp"
-
 namespace ivra::platform::posix {
 
 TerminalInput::TerminalInput(int tty, std::uint8_t erase_byte) : tty_(tty), decoder_(erase_byte) {}
@@ -50,15 +48,14 @@ void TerminalInput::discard() {
   keys_.clear();
 }
 
-std::optional<Position> TerminalInput::query_cursor(Millis cap) {
-  if (gone_) return std::nullopt;
+std::string_view TerminalInput::ask_cursor() {
   (void)decoder_.take_attributes_reply();  // a stale one must not end this wait
   (void)decoder_.take_cursor_report();
   decoder_.expect_cursor_report();
-  {
-    TerminalWriteBlock block;
-    if (!write_all(tty_, "\x1b[6n\x1b[c")) return std::nullopt;
-  }
+  return "\x1b[6n\x1b[c";
+}
+
+std::optional<Position> TerminalInput::await_cursor(Millis cap) {
   const Millis until = monotonic_now() + cap;
   std::optional<Position> report;
   while (!gone_) {

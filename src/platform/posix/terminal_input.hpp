@@ -35,11 +35,19 @@ class TerminalInput {
   // The tty hung up or failed: no keystroke can come from it again.
   bool gone() const { return gone_; }
 
-  // Asks the terminal where its cursor is (the position query, then the
-  // attributes query as a sentinel: every terminal answers that one, so its
-  // reply ends the wait early when the position is not reported). Keys typed
-  // meanwhile stay in the buffer. Empty when no report came within `cap`.
-  std::optional<Position> query_cursor(Millis cap);
+  // Characters typed that code page 437 has no code for, since the last
+  // call: the keyboard refuses them.
+  int take_refused() { return decoder_.take_refused(); }
+
+  // Where the terminal's cursor is, in two steps so that the caller can
+  // send the question along with other bytes: the position query, then the
+  // attributes query as a sentinel (every terminal answers that one, so its
+  // reply ends the wait early when the position is not reported).
+  // ask_cursor() readies the decoder and returns the bytes to send;
+  // await_cursor() waits up to `cap` for the answer. Keys typed meanwhile
+  // stay in the buffer. Empty when no report came.
+  std::string_view ask_cursor();
+  std::optional<Position> await_cursor(Millis cap);
 
  private:
   int tty_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "platform/posix/tty_io.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 // Alt as an ESC prefix (not the eighth bit), and pasted text marked as such.
 constexpr std::string_view kInputModesOn = "\x1b[?1036h\x1b[?2004h";
 constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036l";
-
-// A caller that polls for keys in a tight loop (the wait for any key does)
-// gets this many instant answers, then each empty look idles this long in
-// poll(), which still returns the moment a byte comes.
-constexpr long kInstantPolls = 1000;
-constexpr int kIdlePollMs = 1;
 
 termios mode_of(int tty) {
   termios t{};
@@ -44,7 +39,7 @@ std::uint8_t erase_byte_of(const termios& found) {
 }
 
 void pause_briefly() {
-  timespec t{0, kIdlePollMs * 1'000'000L};
+  timespec t{0, 1'000'000L};
   ::nanosleep(&t, nullptr);
 }
 
@@ -66,7 +61,7 @@ std::optional<std::string> size_refusal(int tty) {
 
 TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
     : tty_(tty),
-      options_(options),
+      options_(std::move(options)),
       found_(mode_of(tty)),
       raw_(raw_from(found_)),
       signals_(tty, found_),
@@ -76,15 +71,26 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
   signals_.publish_reset(kInputModesOff);
-  write(std::string(kInputModesOn));
-  start_cursor_ = clipped(input_.query_cursor(options_.query_wait).value_or(Position{1, 1}));
+  write(std::string(kInputModesOn) + std::string(input_.ask_cursor()));
+  start_cursor_ = clipped(input_.await_cursor(options_.query_wait).value_or(Position{1, 1}));
+  settle_input();
+  // The drawing modes go out with the first frame.
   renderer_.emplace(kind, start_cursor_);
-  write(renderer_->enter());
   publish_reset();
 }
 
 TerminalSession::~TerminalSession() {
-  publish_reset();
+  try {
+    // The end is the last wait: the final screen and the hand-back go out
+    // together, and the guard has nothing left to send.
+    std::string out = pending_bytes();
+    publish_reset();
+    out += published_reset_;
+    write(out);
+    signals_.publish_reset({});
+  } catch (...) {
+    // Out of memory at the very end: the reset already published will do.
+  }
   signals_.restore();
 }
 
@@ -95,22 +101,27 @@ Position TerminalSession::cursor() const {
 
 void TerminalSession::write(const std::string& bytes) {
   if (bytes.empty()) return;
+  if (options_.on_write) options_.on_write(bytes);
   TerminalWriteBlock block;
   (void)write_all(tty_, bytes);  // a terminal that has gone shows up as the end of its input
 }
 
 void TerminalSession::publish_reset() {
   if (!renderer_) return;
-  const Position at = cursor();
-  if (published_cursor_ == at) return;
-  signals_.publish_reset(renderer_->leave(at));
-  published_cursor_ = at;
+  // Too small, the terminal shows the line asking to enlarge it: it goes,
+  // so that what comes after the program starts on a clean screen.
+  std::string reset =
+      too_small_ ? renderer_->leave(Position{1, 1}) + "\x1b[2J" : renderer_->leave(cursor());
+  if (reset == published_reset_) return;
+  signals_.publish_reset(reset);
+  published_reset_ = std::move(reset);
 }
 
 void TerminalSession::check_size() {
   const auto size = window_size(tty_);
   repaint_ = true;
   too_small_ = size && (size->rows < kRows || size->cols < kCols);
+  publish_reset();
   if (!too_small_) return;
   // The modes are given back while it is small: with autowrap on and no
   // scroll region the line below is readable at any size.
@@ -130,44 +141,73 @@ void TerminalSession::take_signals() {
   if (events.resized || events.continued) check_size();
 }
 
-std::string TerminalSession::repaint_prefix() {
-  if (!repaint_ || too_small_) return {};
-  repaint_ = false;
-  renderer_->invalidate();
-  return std::string(kInputModesOn) + renderer_->enter();
+void TerminalSession::settle_input() {
+  input_.settle();
+  bells_due_ += input_.take_refused();
+}
+
+std::string TerminalSession::pending_bytes() {
+  std::string out;
+  if (input_modes_due_ || (repaint_ && !too_small_)) out = kInputModesOn;
+  input_modes_due_ = false;
+  if (too_small_) {
+    // Drawing waits until the terminal grows; it is then repainted whole.
+    scrolls_due_ = 0;
+    bells_due_ = 0;
+    frame_due_ = false;
+    return out;
+  }
+  if (repaint_) {
+    repaint_ = false;
+    renderer_->invalidate();
+    scrolls_due_ = 0;  // every cell is painted anyway
+    frame_due_ = have_frame_;
+  }
+  if (have_frame_ && (frame_due_ || bells_due_ > 0)) {
+    out += renderer_->render(
+        Frame{last_grid_, last_row_, last_col_, last_mark_, scrolls_due_, bells_due_});
+  } else if (bells_due_ > 0) {
+    out.append(static_cast<std::size_t>(bells_due_), '\a');
+  }
+  frame_due_ = false;
+  scrolls_due_ = 0;
+  bells_due_ = 0;
+  return out;
+}
+
+void TerminalSession::show() {
+  take_signals();
+  write(pending_bytes());
+  publish_reset();
 }
 
 void TerminalSession::repaint_if_needed() {
   take_signals();
-  if (!repaint_ || too_small_) return;
-  std::string out = repaint_prefix();
-  if (have_frame_)
-    out += renderer_->render(Frame{last_grid_, last_row_, last_col_, last_mark_, 0, 0});
-  write(out);
-  publish_reset();
+  if (repaint_ && !too_small_) show();
 }
 
 void TerminalSession::present(const Frame& frame) {
-  take_signals();
   last_grid_ = frame.grid;
   last_row_ = frame.cursor_row;
   last_col_ = frame.cursor_col;
   last_mark_ = frame.mark;
   have_frame_ = true;
-  if (too_small_) {
-    publish_reset();
-    return;
-  }
-  std::string out = repaint_prefix();
-  out += renderer_->render(frame);
-  write(out);
-  publish_reset();
+  frame_due_ = true;
+  scrolls_due_ += frame.scrolls;
+  bells_due_ += frame.bells;
 }
 
 void TerminalSession::forget() {
-  const Position at = clipped(input_.query_cursor(options_.query_wait).value_or(cursor()));
+  // Back from a child, the input modes go with the question in one write.
+  std::string ask = input_modes_due_ ? std::string(kInputModesOn) : std::string();
+  input_modes_due_ = false;
+  show();
+  ask += input_.ask_cursor();
+  write(ask);
+  const Position at = clipped(input_.await_cursor(options_.query_wait).value_or(cursor()));
+  settle_input();
+  // The modes go out again with the next frame.
   renderer_->forget(at);
-  write(renderer_->enter());
   child_cursor_ = at;
   last_row_ = at.row;
   last_col_ = at.col;
@@ -185,13 +225,19 @@ Position TerminalSession::read_cursor() {
 bool TerminalSession::key_waiting() {
   repaint_if_needed();
   if (!input_.has_key() && !input_.gone()) {
-    const int timeout = ++idle_polls_ > kInstantPolls ? kIdlePollMs : 0;
+    int timeout = 0;
+    if (++idle_looks_ > kInstantLooks) {
+      // The caller is waiting for a key: the terminal shows the screen
+      // meanwhile, and the look sleeps until something happens.
+      show();
+      timeout = static_cast<int>(kIdleWait.count());
+    }
     input_.pump(signals_.wake_fd(), timeout);
     repaint_if_needed();
-    input_.settle();
+    settle_input();
   }
   if (input_.has_key()) {
-    idle_polls_ = 0;
+    idle_looks_ = 0;
     return true;
   }
   if (input_.gone()) {
@@ -204,14 +250,15 @@ bool TerminalSession::key_waiting() {
 }
 
 std::optional<Keystroke> TerminalSession::next_key() {
-  idle_polls_ = 0;
+  idle_looks_ = 0;
   for (;;) {
     repaint_if_needed();
     if (auto key = input_.take_key()) return key;
     if (input_.gone()) return std::nullopt;
+    show();
     input_.pump(signals_.wake_fd(), -1);
     take_signals();
-    input_.settle();
+    settle_input();
   }
 }
 
@@ -221,16 +268,17 @@ void TerminalSession::discard_keys() {
 }
 
 void TerminalSession::hand_over() {
-  TerminalWriteBlock block;
-  (void)write_all(tty_, renderer_->leave(cursor()));
+  // The last frame and the hand-back go out together.
+  take_signals();
+  write(pending_bytes() + renderer_->leave(cursor()));
   ::tcsetattr(tty_, TCSADRAIN, &found_);
   signals_.set_handed_over(true);
 }
 
 void TerminalSession::take_back() {
-  TerminalWriteBlock block;
   ::tcsetattr(tty_, TCSADRAIN, &raw_);
-  (void)write_all(tty_, kInputModesOn);
+  // The input modes go with the next write, the cursor query that follows.
+  input_modes_due_ = true;
   signals_.set_handed_over(false);
 }
 

@@ -6,11 +6,20 @@
 // In between it draws the console's frames, reads keys, lends the terminal
 // to a child program, and acts on the signals the guard has noted: a break
 // from outside, a resize, a return from a stop.
+//
+// Frames are drawn in bursts: present() keeps the latest frame, and the
+// terminal is sent it in one write when the program is about to wait (for
+// a key, in a sleeping pause, for a child, at the end). Nobody can see the
+// terminal in the microseconds between two console operations, so a burst
+// shows exactly what drawing them one by one would, at a fraction of the
+// bytes and writes.
 
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
@@ -36,7 +45,15 @@ class TerminalSession {
   struct Options {
     // How long the terminal gets to answer the cursor query.
     Millis query_wait{1000};
+    // Sees every write to the terminal (benchmarks count them).
+    std::function<void(std::string_view)> on_write;
   };
+
+  // Empty looks for a key in a row that answer at once; after them a look
+  // waits for a key, a signal or the decoder's deadline, up to kIdleWait,
+  // so that a caller polling in a loop sleeps rather than spins.
+  static constexpr long kInstantLooks = 2;
+  static constexpr Millis kIdleWait{500};
 
   // Takes `tty` over (it stays open, and the caller's). Throws
   // std::system_error when it is not a terminal.
@@ -46,8 +63,10 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // The display.
+  // The display. present() keeps the frame; show() sends the terminal what
+  // it takes to show the latest one (the program is about to wait).
   void present(const Frame& frame);
+  void show();
   void forget();
   Position read_cursor();
   Position start_cursor() const { return start_cursor_; }
@@ -65,9 +84,11 @@ class TerminalSession {
  private:
   void take_signals();
   void repaint_if_needed();
+  void settle_input();
+  // What show() writes; empty when the terminal shows the latest frame.
+  std::string pending_bytes();
   void write(const std::string& bytes);
   void publish_reset();
-  std::string repaint_prefix();
   Position cursor() const;
   void check_size();
 
@@ -80,9 +101,10 @@ class TerminalSession {
   std::optional<Renderer> renderer_;
   Position start_cursor_{};
   std::optional<Position> child_cursor_;
-  // The cursor the signal handlers' reset string places; it changes only
-  // when the cursor does, not with every frame.
-  std::optional<Position> published_cursor_;
+  // The reset string last given to the signal handlers; it changes only
+  // when the cursor does (or the terminal gets too small), not with every
+  // frame.
+  std::string published_reset_;
 
   // The last frame, for repainting after a resize or a stop.
   Grid last_grid_{};
@@ -90,10 +112,15 @@ class TerminalSession {
   int last_col_ = 1;
   CursorMark last_mark_ = CursorMark::hidden;
   bool have_frame_ = false;
+  // Since the last frame sent: whether one came, and its scrolls and bells.
+  bool frame_due_ = false;
+  int scrolls_due_ = 0;
+  int bells_due_ = 0;
 
-  bool repaint_ = false;    // the terminal lost what it showed: repaint at the next chance
-  bool too_small_ = false;  // resized below the screen: drawing waits until it grows
-  long idle_polls_ = 0;     // empty looks in a row, for pacing a caller that polls
+  bool repaint_ = false;          // the terminal lost what it showed: repaint at the next chance
+  bool too_small_ = false;        // resized below the screen: drawing waits until it grows
+  bool input_modes_due_ = false;  // back from a child: the input modes go with the next write
+  long idle_looks_ = 0;           // empty looks in a row, for pacing a caller that polls
 };
 
 }  // namespace ivra::platform::posix

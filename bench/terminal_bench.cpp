@@ -1,0 +1,589 @@
+// The installer on a real terminal session, measured as a user's terminal
+// sees it: the real installer, its screens, flashes and pauses, the real
+// session drawing over a pseudo-terminal, keys arriving one at each wait as
+// a person types them (or all at once, pasted). Every write the session
+// makes is traced and put into the burst it belongs to: the drawing made
+// between two waits of the program.
+//
+// Each burst is priced against an ideal writer of its own: one that knows
+// what the terminal shows and paints only the cells whose look changed
+// (the picture, and for a blank only its background), in reading order,
+// with the cheapest of a few moves between them, the smallest colour
+// change, and the cursor placed and shown or hidden as the screen says.
+// It leaves out what a real program must also send (the modes at start,
+// around the child and at the end), so the ratio is a strict one.
+//
+// Targets (the benchmark reports an error when one is missed):
+//   whole typed install: bytes <= 1.10 x ideal, <= 3 writes per burst, no
+//   write in a burst that changes nothing visible;
+//   a character typed at the end of the answer: <= 1.2 bytes on average;
+//   a 60-character answer pasted: <= 75 bytes.
+// And the title's wait for any key wakes a few times a second, not
+// hundreds.
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installer/driver.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/platform.hpp"
+#include "platform/posix/cp437.hpp"
+#include "platform/posix/input_decoder.hpp"
+#include "platform/posix/posix_busy_cost.hpp"
+#include "platform/posix/posix_display.hpp"
+#include "platform/posix/posix_launcher.hpp"
+#include "platform/posix/render_moves.hpp"
+#include "platform/posix/terminal_session.hpp"
+
+namespace {
+
+using namespace ivra::platform;
+using ivra::platform::posix::ColourMode;
+using ivra::platform::posix::TerminalKind;
+using ivra::platform::posix::TerminalSession;
+
+// --- The terminal side ------------------------------------------------------
+
+// A pseudo-terminal whose master end reads everything and answers the
+// cursor query at once, so that no wait is spent on it.
+class Pty {
+ public:
+  Pty() {
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kCols;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+    reader_ = std::thread([this] { drain(); });
+  }
+  ~Pty() {
+    stop_ = true;
+    reader_.join();
+    close(master_);
+    close(slave_);
+  }
+  int tty() const { return slave_; }
+
+ private:
+  void drain() {
+    std::string tail;
+    while (!stop_) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 5) <= 0) continue;
+      char buffer[8192];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      tail.append(buffer, static_cast<std::size_t>(n));
+      if (tail.find("\x1b[6n\x1b[c") != std::string::npos) {
+        const std::string reply = "\x1b[1;1R\x1b[?1;2c";
+        [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
+      }
+      if (tail.size() > 16) tail.erase(0, tail.size() - 16);
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+// --- The ideal writer's prices ------------------------------------------------
+
+int background(int attr) {
+  return (attr >> 4) & 7;
+}
+bool blank(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 0;
+}
+bool looks_same(const Cell& a, const Cell& b) {
+  if (blank(a.glyph) && blank(b.glyph)) return background(a.attr) == background(b.attr);
+  return a.glyph == b.glyph && a.attr == b.attr;
+}
+
+int colour_param(int colour, bool fg, ColourMode mode) {
+  if (mode == ColourMode::truecolor) {
+    // 38;2;r;g;b with each component 0, 85, 170 or 255
+    static const int rgb_len[16] = {5, 7, 7, 9, 7, 9, 8, 11, 8, 10, 10, 12, 10, 12, 12, 13};
+    (void)fg;
+    return 5 + rgb_len[colour];
+  }
+  return 2;
+}
+
+// Bytes of the least SGR that takes the terminal from `from` (-1: unknown)
+// to a state that draws `want` as it should look.
+int sgr_price(int from, const Cell& want, ColourMode mode, int& now) {
+  const int fg = want.attr & 0x0F;
+  const int bg = background(want.attr);
+  const bool blink = (want.attr & 0x80) != 0;
+  if (from >= 0 && blank(want.glyph) && background(from) == bg) return 0;
+  if (from == want.attr) return 0;
+  if (from < 0 || ((from & 0x80) && !blink && !blank(want.glyph))) {
+    now = want.attr;
+    return 3 + 2 + (blink ? 2 : 0) + colour_param(fg, true, mode) + 1 +
+           colour_param(bg, false, mode);
+  }
+  int params = 0;
+  int count = 0;
+  int next = from;
+  if (!blank(want.glyph)) {
+    if (blink && !(from & 0x80)) params += 1, ++count;
+    if ((from & 0x0F) != fg) params += colour_param(fg, true, mode), ++count;
+    next = want.attr;
+  } else {
+    next = (from & 0x8F) | (bg << 4);
+  }
+  if (background(from) != bg) params += colour_param(bg, false, mode), ++count;
+  now = next;
+  return 3 + params + (count - 1);
+}
+
+constexpr int kUnknown = 0;
+
+int counted(int n) {
+  return posix::counted_cost(n);
+}
+
+// The cheapest of CUP, the relative moves and CR with them, from `from`
+// (column kUnknown: after a write in column 80) to `to`.
+int move_price(Position from, Position to) {
+  if (from == to) return 0;
+  int best = posix::cup_cost(to.row, to.col);
+  const int rows = to.row - from.row;
+  const int vertical = rows == 0 ? 0 : counted(std::abs(rows));
+  const int from_col_1 = 1 + (to.col > 1 ? counted(to.col - 1) : 0);
+  best = std::min(best, vertical + from_col_1);
+  if (rows > 0 && to.row <= kWindowRows)
+    best = std::min(best, 1 + rows + (to.col > 1 ? counted(to.col - 1) : 0));
+  if (from.col != kUnknown) {
+    const int cols = to.col - from.col;
+    const int horizontal = cols == 0  ? 0
+                           : cols > 0 ? std::min(cols, counted(cols))
+                                      : std::min(-cols, counted(-cols));
+    best = std::min(best, vertical + horizontal);
+  }
+  return best;
+}
+
+struct Picture {
+  Grid grid{};  // all unknown: the terminal shows what the program never drew
+  Position cursor{1, 1};
+  CursorMark mark = CursorMark::hidden;
+  bool mark_known = false;
+};
+
+// --- The burst ledger ---------------------------------------------------------
+
+struct Burst {
+  long ideal = 0;
+  long bytes = 0;
+  int writes = 0;
+  int drawing_writes = 0;  // writes other than the cursor query
+  int arrives = -1;        // the key group that arrives at its end, if any
+  std::string text;        // what was written
+};
+
+class Ledger {
+ public:
+  explicit Ledger(ColourMode mode) : mode_(mode) {}
+
+  void on_write(std::string_view bytes) {
+    open_.bytes += static_cast<long>(bytes.size());
+    open_.text += bytes;
+    ++open_.writes;
+    if (bytes.find("\x1b[6n") == std::string_view::npos) ++open_.drawing_writes;
+  }
+  void on_frame(const Frame& frame) {
+    current_.grid = frame.grid;
+    current_.cursor = {frame.cursor_row, std::min(frame.cursor_col, kCols)};
+    current_.mark = frame.mark;
+    scrolls_ += frame.scrolls;
+    bells_ += frame.bells;
+  }
+  // A child drew: the terminal's cells, cursor and colours are unknown.
+  void on_forget(Position cursor) {
+    shown_ = Picture{};
+    shown_.cursor = cursor;
+    term_attr_ = -1;
+  }
+
+  // The program is about to wait: `wait` is what makes the session show it.
+  void end_burst(const std::function<void()>& wait, int arrives = -1) {
+    open_.ideal += ideal_cost();
+    wait();
+    open_.arrives = arrives;
+    bursts_.push_back(open_);
+    open_ = Burst{};
+  }
+  void finish() {
+    open_.ideal += ideal_cost();
+    bursts_.push_back(open_);
+    open_ = Burst{};
+  }
+
+  const std::vector<Burst>& bursts() const { return bursts_; }
+
+ private:
+  long ideal_cost() {
+    long cost = bells_;
+    if (scrolls_ > 0) {
+      const int n = std::min(scrolls_, kWindowRows);
+      std::move(shown_.grid.begin() + n, shown_.grid.begin() + kWindowRows, shown_.grid.begin());
+      for (int r = kWindowRows - n; r < kWindowRows; ++r) shown_.grid[r].fill(Cell{});
+      if (n < kWindowRows) {
+        cost += move_price(shown_.cursor, {kWindowRows, 1}) + n;
+        shown_.cursor = {kWindowRows, 1};
+      }
+    }
+    scrolls_ = 0;
+    bells_ = 0;
+    Position at = shown_.cursor;
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        const Cell& want = current_.grid[row - 1][col - 1];
+        const Cell& was = shown_.grid[row - 1][col - 1];
+        if (!want.known || (was.known && looks_same(was, want))) continue;
+        cost += move_price(at, {row, col});
+        cost += sgr_price(term_attr_, want, mode_, term_attr_);
+        cost += static_cast<long>(posix::cp437_utf8(want.glyph).size());
+        at = {row, col == kCols ? kUnknown : col + 1};
+        Cell drawn = want;
+        shown_.grid[row - 1][col - 1] = drawn;
+      }
+    }
+    if (current_.mark != CursorMark::hidden) {
+      cost += move_price(at, current_.cursor);
+      at = current_.cursor;
+      if (!shown_.mark_known || shown_.mark == CursorMark::hidden) cost += 6;  // CSI ?25h
+      if (!shown_.mark_known || (shown_.mark != current_.mark)) cost += 5;     // CSI n SP q
+    } else if (!shown_.mark_known || shown_.mark != CursorMark::hidden) {
+      cost += 6;  // CSI ?25l
+    }
+    shown_.cursor = at;
+    shown_.mark = current_.mark;
+    shown_.mark_known = true;
+    return cost;
+  }
+
+  ColourMode mode_;
+  Picture shown_;
+  Picture current_;
+  int term_attr_ = -1;
+  int scrolls_ = 0;
+  int bells_ = 0;
+  Burst open_;
+  std::vector<Burst> bursts_;
+};
+
+// --- The platform around the real session -------------------------------------
+
+class TappedDisplay final : public Display {
+ public:
+  TappedDisplay(TerminalSession& session, Ledger& ledger) : inner_(session), ledger_(ledger) {}
+  void present(const Frame& frame) override {
+    ledger_.on_frame(frame);
+    inner_.present(frame);
+  }
+  void forget() override {
+    inner_.forget();
+    ledger_.on_forget(inner_.read_cursor());
+  }
+  Position read_cursor() override { return inner_.read_cursor(); }
+  Position start_cursor() const override { return inner_.start_cursor(); }
+
+ private:
+  posix::PosixDisplay inner_;
+  Ledger& ledger_;
+};
+
+// Keys as a terminal sends them, one group arriving at each wait of the
+// program: the group is there once the program starts to wait, as when a
+// person types the next key after seeing the screen. The session's own
+// rules for when a look for a key waits are followed.
+class ArrivingKeys final : public Keyboard {
+ public:
+  ArrivingKeys(TerminalSession& session, Ledger& ledger, std::vector<std::string> groups)
+      : session_(session), ledger_(ledger) {
+    for (const std::string& g : groups) {
+      posix::InputDecoder decoder;
+      decoder.feed(g, posix::Millis(0));
+      decoder.expire(posix::Millis(1000));
+      std::vector<Keystroke> keys;
+      while (auto k = decoder.take_key()) keys.push_back(*k);
+      groups_.push_back(keys);
+    }
+  }
+
+  bool key_waiting() override {
+    if (!ready_.empty()) {
+      idle_ = 0;
+      return true;
+    }
+    if (++idle_ > TerminalSession::kInstantLooks) arrive();
+    if (!ready_.empty()) idle_ = 0;
+    return !ready_.empty() || groups_.empty();
+  }
+  std::optional<Keystroke> next_key() override {
+    idle_ = 0;
+    if (ready_.empty()) arrive();
+    if (ready_.empty()) return std::nullopt;
+    const Keystroke k = ready_.front();
+    ready_.pop_front();
+    return k;
+  }
+  void discard_keys() override { ready_.clear(); }
+  bool enhanced() const override { return false; }
+
+ private:
+  void arrive() {
+    ledger_.end_burst([&] { session_.show(); }, groups_.empty() ? -1 : arrived_++);
+    if (groups_.empty()) return;
+    ready_.insert(ready_.end(), groups_.front().begin(), groups_.front().end());
+    groups_.pop_front();
+  }
+
+  TerminalSession& session_;
+  Ledger& ledger_;
+  std::deque<std::vector<Keystroke>> groups_;
+  std::deque<Keystroke> ready_;
+  long idle_ = 0;
+  int arrived_ = 0;
+};
+
+class TappedLauncher final : public Launcher {
+ public:
+  TappedLauncher(TerminalSession& session, Ledger& ledger) : inner_(&session), ledger_(ledger) {}
+  std::vector<std::string> environment() const override { return {"COMSPEC=/bin/true"}; }
+  LaunchReport run(const std::string& program, const std::vector<std::string>& args) override {
+    (void)program;
+    LaunchReport result;
+    ledger_.end_burst([&] { result = inner_.run("/bin/true", args); });
+    return result;
+  }
+
+ private:
+  posix::PosixLauncher inner_;
+  Ledger& ledger_;
+};
+
+struct Run {
+  std::vector<Burst> bursts;
+};
+
+// The installer from start to end with `groups` arriving at its waits.
+Run run_installer_with(ColourMode mode, const std::vector<std::string>& groups) {
+  Pty pty;
+  Ledger ledger(mode);
+  Run run;
+  {
+    TerminalSession::Options options;
+    options.on_write = [&](std::string_view bytes) { ledger.on_write(bytes); };
+    TerminalSession session(pty.tty(), TerminalKind{mode, false}, options);
+    TappedDisplay display(session, ledger);
+    ArrivingKeys keys(session, ledger, groups);
+    // The pauses take no time here, but the session is shown what was drawn
+    // before each one, as when they sleep.
+    posix::PosixBusyCost busy([&] { ledger.end_burst([&] { session.show(); }); },
+                              [](posix::PosixBusyCost::Nanos) {});
+    ivra::platform::headless::MemoryStreams streams;
+    TappedLauncher launcher(session, ledger);
+    Platform platform{display, keys, streams, busy, launcher};
+    (void)ivra::installer::run_installer(platform);
+  }  // the session's end is the last burst
+  ledger.finish();
+  run.bursts = ledger.bursts();
+  return run;
+}
+
+std::vector<std::string> typed(const std::string& text) {
+  std::vector<std::string> groups;
+  for (char c : text) groups.emplace_back(1, c);
+  return groups;
+}
+
+const std::string kAnswers[3] = {"C:\\PCB\\BIN", "C:\\PCB\\TEXT", "C:\\PCB\\PPE"};
+
+std::vector<std::string> whole_install_typed() {
+  std::vector<std::string> groups{"x"};
+  for (const std::string& a : kAnswers) {
+    for (auto& g : typed(a)) groups.push_back(g);
+    groups.emplace_back("\r");
+  }
+  return groups;
+}
+
+struct Totals {
+  long ideal = 0, bytes = 0, writes = 0, bursts = 0, max_writes = 0, needless = 0;
+};
+
+Totals total(const std::vector<Burst>& bursts, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  Totals t;
+  for (std::size_t i = from; i < std::min(to, bursts.size()); ++i) {
+    const Burst& b = bursts[i];
+    t.ideal += b.ideal;
+    t.bytes += b.bytes;
+    t.writes += b.writes;
+    if (b.writes > 0 || b.ideal > 0) ++t.bursts;
+    t.max_writes = std::max<long>(t.max_writes, b.writes);
+    if (b.ideal == 0) t.needless += b.drawing_writes;
+  }
+  return t;
+}
+
+void show_bursts(const Run& run);
+
+void BM_WholeTypedInstall(benchmark::State& state) {
+  const ColourMode mode = state.range(0) == 1 ? ColourMode::truecolor : ColourMode::ansi16;
+  Totals t;
+  for (auto _ : state) {
+    const Run run = run_installer_with(mode, whole_install_typed());
+    show_bursts(run);
+    t = total(run.bursts);
+  }
+  const double ratio = static_cast<double>(t.bytes) / static_cast<double>(t.ideal);
+  state.SetLabel(mode == ColourMode::truecolor ? "truecolor" : "ansi16");
+  state.counters["bytes"] = static_cast<double>(t.bytes);
+  state.counters["ideal"] = static_cast<double>(t.ideal);
+  state.counters["ratio"] = ratio;
+  state.counters["writes"] = static_cast<double>(t.writes);
+  state.counters["bursts"] = static_cast<double>(t.bursts);
+  state.counters["max_writes_per_burst"] = static_cast<double>(t.max_writes);
+  state.counters["needless_writes"] = static_cast<double>(t.needless);
+  if (ratio > 1.10 || t.max_writes > 3 || t.needless > 0)
+    state.SkipWithError(("missed a target: ratio " + std::to_string(ratio) + ", at most " +
+                         std::to_string(t.max_writes) + " writes a burst, " +
+                         std::to_string(t.needless) + " needless writes")
+                            .c_str());
+}
+BENCHMARK(BM_WholeTypedInstall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The bytes drawn for key group `g`: the bursts from its arrival to the
+// arrival of the next group (or the end).
+long bytes_for_group(const Run& run, int g) {
+  long bytes = 0;
+  bool in = false;
+  for (const Burst& b : run.bursts) {
+    if (in) bytes += b.bytes;
+    if (b.arrives == g) in = true;
+    if (b.arrives == g + 1) break;
+  }
+  return bytes;
+}
+
+// With IVRA_BENCH_SHOW set, every burst's bytes go to standard error.
+void show_bursts(const Run& run) {
+  if (std::getenv("IVRA_BENCH_SHOW") == nullptr) return;
+  for (const Burst& b : run.bursts) {
+    std::string shown;
+    for (char c : b.text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u == 0x1b) {
+        shown += "\\e";
+      } else if (u < 0x20) {
+        shown += "^" + std::string(1, static_cast<char>(u + 64));
+      } else {
+        shown += c;
+      }
+    }
+    std::fprintf(stderr, "[%d] ideal %ld, %ld bytes in %d: %s\n", b.arrives, b.ideal, b.bytes,
+                 b.writes, shown.c_str());
+  }
+}
+
+const std::string kLongAnswer = "C:\\" + std::string(57, 'A');
+
+// The first answer typed 60 characters long, one key at each wait.
+void BM_CharacterTypedAtTheEnd(benchmark::State& state) {
+  std::vector<std::string> groups{"x"};
+  for (auto& g : typed(kLongAnswer)) groups.push_back(g);
+  groups.emplace_back("\r");  // only to end the last character's burst
+  double per_char = 0;
+  long most = 0;
+  for (auto _ : state) {
+    const Run run = run_installer_with(ColourMode::ansi16, groups);
+    show_bursts(run);
+    long bytes = 0;
+    most = 0;
+    for (int g = 1; g <= static_cast<int>(kLongAnswer.size()); ++g) {
+      const long one = bytes_for_group(run, g);
+      bytes += one;
+      most = std::max(most, one);
+    }
+    per_char = static_cast<double>(bytes) / static_cast<double>(kLongAnswer.size());
+  }
+  state.counters["bytes_per_char"] = per_char;
+  state.counters["most_for_one_char"] = static_cast<double>(most);
+  if (per_char > 1.2)
+    state.SkipWithError(
+        ("missed the target: " + std::to_string(per_char) + " bytes a character, not <= 1.2")
+            .c_str());
+}
+BENCHMARK(BM_CharacterTypedAtTheEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same answer pasted: it arrives at one wait, as bracketed paste.
+void BM_PastedAnswer(benchmark::State& state) {
+  const std::vector<std::string> groups{"x", "\x1b[200~" + kLongAnswer + "\x1b[201~", "\r"};
+  long bytes = 0;
+  for (auto _ : state) {
+    const Run run = run_installer_with(ColourMode::ansi16, groups);
+    show_bursts(run);
+    bytes = bytes_for_group(run, 1);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  if (bytes > 75)
+    state.SkipWithError(
+        ("missed the target: " + std::to_string(bytes) + " bytes, not <= 75").c_str());
+}
+BENCHMARK(BM_PastedAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The title's wait for any key as the installer makes it, a loop of looks,
+// for one second with no key: how often the program wakes, and the share
+// of a core it takes.
+void BM_IdleKeyWait(benchmark::State& state) {
+  double wakeups = 0;
+  double cpu_share = 0;
+  for (auto _ : state) {
+    Pty pty;
+    TerminalSession session(pty.tty(), TerminalKind{});
+    posix::PosixKeyboard keyboard(session);
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    const auto start = std::chrono::steady_clock::now();
+    long looks = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+      (void)keyboard.key_waiting();
+      ++looks;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    auto cpu = [](const rusage& r) {
+      return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+             static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    wakeups = static_cast<double>(looks) / seconds;
+    cpu_share = (cpu(after) - cpu(before)) / seconds;
+  }
+  state.counters["wakeups_per_s"] = wakeups;
+  state.counters["cpu_share"] = cpu_share;
+  if (wakeups > 10) state.SkipWithError("the idle key wait spins");
+}
+BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
