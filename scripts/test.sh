@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what the build needs, then builds and tests the
-# release build with g++ and with clang++, and the sanitizer build; makes the
-# Debian package from the product-only build and runs what it installs; and
-# runs the fuzzers briefly.
+# release build with g++ and with clang++, checks formatting and clang-tidy,
+# builds and tests the AddressSanitizer build and, under ThreadSanitizer, the
+# tests that use threads; makes the Debian package from the product-only
+# build and runs what it installs; and runs the fuzzers briefly from their
+# seed corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +15,7 @@ jobs=$(nproc)
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+JOBS=$jobs bash scripts/lint.sh build/default
 
 cmake --preset clang
 cmake --build --preset clang -j "$jobs"
@@ -22,6 +25,10 @@ cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
+
 # The programs alone, with no test library in the build, as packaged.
 cmake --preset package
 cmake --build --preset package -j "$jobs"
@@ -29,11 +36,18 @@ bash tests/package/check_package.sh build/package
 
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
+# New finds go to build/fuzz/corpus-<target>; the committed seeds in
+# fuzz/corpus/<target> are read, never written. An input that breaks the
+# target is saved as build/fuzz/<target>-crash-*: once fixed, add it to the
+# seeds, and the corpus.<target> test keeps it fixed.
 for fuzzer in build/fuzz/fuzz/*_fuzz; do
   [[ -x $fuzzer ]] || continue
-  echo "== $(basename "$fuzzer")"
-  mkdir -p build/fuzz/corpus-"$(basename "$fuzzer")"
-  "$fuzzer" -max_total_time=30 -print_final_stats=1 build/fuzz/corpus-"$(basename "$fuzzer")" 2>&1 \
+  name=$(basename "$fuzzer")
+  echo "== $name"
+  mkdir -p build/fuzz/corpus-"$name"
+  "$fuzzer" -max_total_time=30 -print_final_stats=1 -dict=fuzz/"$name".dict \
+    -artifact_prefix=build/fuzz/"$name"- \
+    build/fuzz/corpus-"$name" fuzz/corpus/"$name" 2>&1 \
     | tail -n 5 || { echo "fuzzer failed: $fuzzer" >&2; exit 1; }
 done
 

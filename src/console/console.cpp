@@ -23,7 +23,7 @@ std::string_view function_key_labels() {
   static const std::string labels = [] {
     std::string row(kCols, ' ');
     for (int n = 1; n <= 10; ++n) {
-      const auto col = static_cast<std::size_t>((n - 1) * 8);
+      const auto col = static_cast<std::size_t>(n - 1) * 8;
       if (n == 10) {
         row[col] = '1';
         row[col + 1] = '0';

@@ -66,9 +66,9 @@ TEST(ScreenModel, ColourRule) {
 TEST(ScreenModel, CursorRule) {
   ScreenModel s;
   s.move_cursor(5, 7);
-  for (auto [row, col] : {std::pair{0, 1}, {26, 1}, {3, 0}, {3, 81}, {-3, 1}}) {
-    // Copied: clang 14 cannot capture a structured binding.
-    EXPECT_EQ(failure_of([&, r = row, c = col] { s.move_cursor(r, c); }), 5) << row << "," << col;
+  for (const auto& at : {std::pair{0, 1}, {26, 1}, {3, 0}, {3, 81}, {-3, 1}}) {
+    EXPECT_EQ(failure_of([&] { s.move_cursor(at.first, at.second); }), 5)
+        << at.first << "," << at.second;
     EXPECT_EQ(s.cursor_row(), 5);
     EXPECT_EQ(s.cursor_col(), 7);
   }

@@ -28,7 +28,7 @@ TEST(Paths, EnsureTrailingBackslash) {
   }
 }
 
-InstallerState state_of(std::string a, std::string b, std::string c) {
+InstallerState state_of(const std::string& a, const std::string& b, const std::string& c) {
   InstallerState s;
   s.mkt_dir = a;
   s.pcbtext_dir = b;

@@ -308,7 +308,7 @@ TEST(InputDecoder, ChunkingNeverChangesTheKeys) {
     for (int i = 0; i < length; ++i) {
       bytes += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
     }
-    if (round % 4 == 0) bytes = "\x1b[200~" + bytes;
+    if (round % 4 == 0) bytes.insert(0, "\x1b[200~");
     InputDecoder whole;
     whole.feed(bytes, Millis(0));
     InputDecoder pieces;

@@ -24,7 +24,7 @@ class Launching : public testing::Test {
   void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
   std::string file(const std::string& name, const std::string& text, mode_t mode) {
-    const std::string path = dir_ + "/" + name;
+    std::string path = dir_ + "/" + name;
     std::ofstream(path) << text;
     chmod(path.c_str(), mode);
     return path;

@@ -174,7 +174,7 @@ TEST_P(EndToEnd, TheInterpreterGetsTheHookCommandAndLeavesTheCursorOnRow25) {
   const ModelRun expected = model(scenario);
   ASSERT_EQ(expected.launches, 1);
   PtyOptions o = options(scenario, truecolor());
-  o.environment.push_back({"IVRA_ARGS_OUT", dir + "/args"});
+  o.environment.emplace_back("IVRA_ARGS_OUT", dir + "/args");
   PtyRun pty(o);
   EXPECT_TRUE(play(pty, scenario, expected, truecolor(), kEarlier));
   EXPECT_EQ(pty.screen().cell(25, 1).ch, U'c');  // the child's text stays on row 25

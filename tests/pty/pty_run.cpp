@@ -125,7 +125,12 @@ PtyRun::~PtyRun() {
   if (pid_ > 0 && !status_) {
     ::kill(pid_, SIGKILL);
     ::kill(pid_, SIGCONT);
-    wait_until([&] { return status_.has_value(); }, milliseconds(5000));
+    // Reading what the dying program still writes can fail; that must not
+    // end the whole test program from a destructor.
+    try {
+      wait_until([&] { return status_.has_value(); }, milliseconds(5000));
+    } catch (...) {
+    }
   }
   if (parent_ > 0) ::waitpid(parent_, nullptr, 0);
   ::close(reports_);

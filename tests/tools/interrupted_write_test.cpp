@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "tool_test_support.hpp"
 #include "tools/atomic_file.hpp"
@@ -24,12 +25,12 @@ using testing::read_file;
 using testing::snapshot;
 using testing::TempFolder;
 
-constexpr long kFileSize = 781 * 80;  // the demo board's PCBTEXT
+constexpr long kFileSize = 781L * 80;  // the demo board's PCBTEXT
 
 // Writes `budget` bytes in all, then gives up in the way `give_up` says.
 WriteFunction write_until(long budget, std::function<long()> give_up) {
   auto left = std::make_shared<long>(budget);
-  return [left, give_up](int fd, const char* data, std::size_t size) -> long {
+  return [left, give_up = std::move(give_up)](int fd, const char* data, std::size_t size) -> long {
     if (*left == 0) return give_up();
     long written = ::write(fd, data, std::min<std::size_t>(size, static_cast<std::size_t>(*left)));
     if (written > 0) *left -= written;
@@ -75,7 +76,7 @@ class InterruptedWriteTest : public ::testing::TestWithParam<long> {
 // file, one byte short of its end.
 INSTANTIATE_TEST_SUITE_P(CutOffPoints, InterruptedWriteTest,
                          ::testing::Values(0L, 1L, 418L * 80 + 3, kFileSize, kFileSize + 1,
-                                           kFileSize + 418 * 80 + 5, 2 * kFileSize - 1));
+                                           kFileSize + 418L * 80 + 5, 2 * kFileSize - 1));
 
 TEST_P(InterruptedWriteTest, FailedWriteLeavesTheFileAndRemovesTheTemporary) {
   EXPECT_THROW(set_record(write_until(GetParam(), disk_error)), ToolError);

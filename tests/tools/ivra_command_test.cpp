@@ -211,7 +211,7 @@ TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
 }
 
 TEST_F(IvraCommandTest, WithoutRunSwitchShowsUsage) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"C:\\BIN\\SHOWARGS"}, {"/K", "C:\\BIN\\SHOWARGS"}, {"/Cx"}}) {
     ToolResult run = command(args);
     EXPECT_EQ(run.status, 2);
