@@ -317,7 +317,7 @@ class TappedDisplay final : public Display {
 // rules for when a look for a key waits are followed.
 class ArrivingKeys final : public Keyboard {
  public:
-  ArrivingKeys(TerminalSession& session, Ledger& ledger, std::vector<std::string> groups)
+  ArrivingKeys(TerminalSession& session, Ledger& ledger, const std::vector<std::string>& groups)
       : session_(session), ledger_(ledger) {
     for (const std::string& g : groups) {
       posix::InputDecoder decoder;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, BusyCostTotals,
 // only then: passes that sleep nothing send nothing either.
 TEST(BusyCost, AFewPassesSleepNothingYetButAreNotForgotten) {
   std::vector<std::string> events;
-  PosixBusyCost busy([&] { events.push_back("show"); },
+  PosixBusyCost busy([&] { events.emplace_back("show"); },
                      [&](Nanos n) { events.push_back("sleep " + std::to_string(n.count())); });
   for (int i = 0; i < 33; ++i) busy.pause_pass();  // 4.95 ms
   EXPECT_TRUE(events.empty());

@@ -278,7 +278,7 @@ TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   scenario.interpreter = interpreter;
   const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
   PtyOptions o = options(scenario, false);
-  o.environment.push_back({"IVRA_MARK", dir + "/mark"});
+  o.environment.emplace_back("IVRA_MARK", dir + "/mark");
   PtyRun pty(o);
   const termios before = pty.mode_at_start();
   for (std::size_t i = 0; i < scenario.typed.size(); ++i) {
@@ -343,7 +343,7 @@ TEST(EndToEndStart, RefusesATerminalThatCannotPlaceTheCursor) {
                            std::optional<std::string>("dumb")}) {
     SCOPED_TRACE(term ? "TERM=\"" + *term + "\"" : "TERM unset");
     PtyOptions o = options(kFullRun, false);
-    o.environment.push_back({"TERM", term});
+    o.environment.emplace_back("TERM", term);
     PtyRun pty(o);
     const termios before = pty.mode_at_start();
     ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
@@ -382,7 +382,7 @@ TEST(EndToEndEnd, TooSmallAtTheEndLeavesACleanTerminal) {
       return false;
     for (int row = 1; row <= platform::kRows; ++row) {
       for (int col = 1; col <= platform::kCols; ++col) {
-        const std::size_t at = static_cast<std::size_t>((row - 1) * platform::kCols + col - 1);
+        const auto at = static_cast<std::size_t>((row - 1) * platform::kCols + col - 1);
         const char32_t want = at < line.size() ? static_cast<char32_t>(line[at]) : 0;
         const char32_t got = pty.screen().cell(row, col).ch;
         if (got != want && !(want == 0 && got == U' ')) return false;

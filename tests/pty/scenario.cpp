@@ -156,7 +156,7 @@ EndScreen end_screen(const ModelRun& model) {
   platform::Position at = model.end.cursor;
   for (char c : model.outcome_line) {
     if (at.col > platform::kCols) at = {at.row + 1, 1};
-    end.line.push_back({at, c});
+    end.line.emplace_back(at, c);
     end.screen.grid[at.row - 1][at.col - 1].known = false;
     ++at.col;
   }

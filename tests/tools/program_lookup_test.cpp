@@ -34,8 +34,9 @@ TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
   std::filesystem::create_directories(c / "BIN/DIRONLY");
   // DOS's own forms, marked executable: no program the host can start.
   write_file(c / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
-  write_file(c / "BIN/DOSPROG.EXE", "MZ\x90\x00", 0755);
-  write_file(c / "BIN/MIXED.COM", "MZ\x90\x00", 0755);
+  const std::string dos_program("MZ\x90\x00", 4);  // an MZ header's first bytes
+  write_file(c / "BIN/DOSPROG.EXE", dos_program, 0755);
+  write_file(c / "BIN/MIXED.COM", dos_program, 0755);
   write_file(c / "BIN/MIXED.BAT", script, 0755);
 
   DriveMap drives = DriveMap::from_variables(

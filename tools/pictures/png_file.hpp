@@ -19,7 +19,7 @@ struct RgbPixels {
   std::vector<std::uint8_t> rgb;  // three bytes a pixel, row by row
 
   Rgb at(int x, int y) const {
-    const auto i = static_cast<std::size_t>(3 * (y * width + x));
+    const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
 };

@@ -106,7 +106,7 @@ PsfFont PsfFont::parse(std::span<const std::uint8_t> bytes, const std::string& n
     const std::uint32_t height = u32_at(bytes, 24);
     const std::uint32_t width = u32_at(bytes, 28);
     if (width < 1 || width > 64 || height < 1 || height > 64 || header < kPsf2HeaderSize ||
-        glyph_bytes != height * ((width + 7) / 8) || glyphs < 1 || glyphs > 65536)
+        glyph_bytes != std::size_t{height} * ((width + 7) / 8) || glyphs < 1 || glyphs > 65536)
       throw bad(name, "impossible PSF2 header");
     font.width_ = static_cast<int>(width);
     font.height_ = static_cast<int>(height);
@@ -162,7 +162,7 @@ PsfFont PsfFont::load(const std::string& path) {
 }
 
 bool PsfFont::pixel(std::uint8_t byte, int x, int y) const {
-  const std::size_t glyph_bytes = static_cast<std::size_t>(height_ * row_bytes_);
+  const std::size_t glyph_bytes = static_cast<std::size_t>(height_) * row_bytes_;
   const std::size_t at =
       glyph_of_[byte] * glyph_bytes + static_cast<std::size_t>(y * row_bytes_ + x / 8);
   return (bitmaps_[at] & (0x80 >> (x % 8))) != 0;

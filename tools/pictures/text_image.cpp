@@ -16,7 +16,7 @@ Image render(const Screen& screen, const PsfFont& font) {
   const int w = font.width();
   const int h = font.height();
   Image image{platform::kCols * w, platform::kRows * h, {}};
-  image.colours.resize(static_cast<std::size_t>(image.width * image.height));
+  image.colours.resize(static_cast<std::size_t>(image.width) * image.height);
   for (int row = 0; row < platform::kRows; ++row) {
     for (int col = 0; col < platform::kCols; ++col) {
       const platform::Cell& cell = screen.grid[row][col];
@@ -27,8 +27,8 @@ Image render(const Screen& screen, const PsfFont& font) {
                                screen.cursor.row == row + 1 && screen.cursor.col == col + 1;
       const int cursor_from = cursor_here ? mark_start(screen.mark, h) : h;
       for (int y = 0; y < h; ++y) {
-        std::uint8_t* out =
-            &image.colours[static_cast<std::size_t>((row * h + y) * image.width + col * w)];
+        std::uint8_t* out = &image.colours[static_cast<std::size_t>(row * h + y) * image.width +
+                                           static_cast<std::size_t>(col) * w];
         for (int x = 0; x < w; ++x)
           out[x] = y >= cursor_from || font.pixel(cell.glyph, x, y) ? fg : bg;
       }

@@ -50,7 +50,7 @@ struct Image {
   int height = 0;
   std::vector<std::uint8_t> colours;
 
-  int colour(int x, int y) const { return colours[static_cast<std::size_t>(y * width + x)]; }
+  int colour(int x, int y) const { return colours[static_cast<std::size_t>(y) * width + x]; }
   Rgb rgb(int x, int y) const { return kVgaPalette[static_cast<std::size_t>(colour(x, y))]; }
 };
 
