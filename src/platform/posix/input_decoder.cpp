@@ -4,6 +4,7 @@
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/input_keys.hpp"
+#include "platform/scan_codes.hpp"
 
 namespace ivra::platform::posix {
 
@@ -29,9 +30,9 @@ namespace ivra::platform::posix {
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr Keystroke kEscKey{0x1B, 0x01};
-constexpr Keystroke kEnterKey{0x0D, 0x1C};
-constexpr Keystroke kTabKey{0x09, 0x0F};
+constexpr Keystroke kEscKey{0x1B, scan::esc};
+constexpr Keystroke kEnterKey{0x0D, scan::enter};
+constexpr Keystroke kTabKey{0x09, scan::tab};
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 // Longer than any key or reply a terminal sends; beyond it a sequence is
 // dropped as it streams past, without being kept.
@@ -578,7 +579,7 @@ void InputDecoder::ss3_unit(std::string_view body) {
 
 void InputDecoder::alt_char(std::uint8_t c) {
   if (c == '\t') {
-    push_extended(0x0F);  // the Linux console's Shift+Tab
+    push_extended(scan::shift_tab);  // the Linux console's Shift+Tab
     return;
   }
   // Alt with anything else (Backspace, Enter, punctuation) exists only on an
@@ -588,9 +589,9 @@ void InputDecoder::alt_char(std::uint8_t c) {
 
 void InputDecoder::typed_byte(std::uint8_t b) {
   if (b == 0) {
-    push_extended(0x03);  // Ctrl+2
+    push_extended(scan::ctrl_2);
   } else if (b == erase_byte_ || b == 0x08 || b == 0x7F) {
-    keys_.push_back({0x08, 0x0E});
+    keys_.push_back({0x08, scan::backspace});
   } else {
     keys_.push_back({b, typed_scan(b)});
   }
