@@ -33,7 +33,7 @@ void ScreenModel::move_cursor(int row, std::optional<int> col) {
 }
 
 void ScreenModel::clear_screen(const std::optional<std::string_view>& bottom_row) {
-  for (auto& row : grid_) row.fill(Cell{' ', text_attribute_.byte, true});
+  for (auto& row : grid_) row.fill(Cell{' ', text_attribute_, true});
   if (bottom_row) write_bottom_row(*bottom_row);
   cursor_row_ = 1;
   cursor_col_ = 1;
@@ -48,12 +48,12 @@ void ScreenModel::write_bottom_row(std::string_view text) {
 }
 
 void ScreenModel::write_cell(int row, int col, std::uint8_t glyph) {
-  grid_[row - 1][col - 1] = Cell{glyph, text_attribute_.byte, true};
+  grid_[row - 1][col - 1] = Cell{glyph, text_attribute_, true};
 }
 
 void ScreenModel::scroll_window() {
   std::move(grid_.begin() + 1, grid_.begin() + kWindowRows, grid_.begin());
-  grid_[kWindowRows - 1].fill(Cell{' ', text_attribute_.byte, true});
+  grid_[kWindowRows - 1].fill(Cell{' ', text_attribute_, true});
   ++scrolls_;
 }
 

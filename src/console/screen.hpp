@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "console/attribute.hpp"
 #include "platform/display.hpp"
 
 namespace ivra::console {
 
+using platform::Attribute;
 using platform::Cell;
 using platform::Grid;
 using platform::kCols;

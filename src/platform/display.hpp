@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/attribute.hpp"
+
 namespace ivra::platform {
 
 inline constexpr int kRows = 25;
@@ -14,7 +16,7 @@ inline constexpr int kWindowRows = 24;  // the text window; row 25 never scrolls
 
 struct Cell {
   std::uint8_t glyph = ' ';
-  std::uint8_t attr = 0x07;
+  Attribute attr;
   // False while the program has not written the cell since it took the
   // display over (or since a child program ran): the device shows whatever
   // it showed before, and nobody must paint over it.

@@ -38,7 +38,7 @@ TEST(Console, EveryOperationIsOnTheDisplayWhenItReturns) {
   c.move_cursor(4, 53);
   c.put_text("abc");
   EXPECT_EQ(rig.hp.display.cell(4, 53).glyph, 'a');
-  EXPECT_EQ(rig.hp.display.cell(4, 55).attr, 0x1E);
+  EXPECT_EQ(rig.hp.display.cell(4, 55).attr.byte, 0x1E);
   EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{4, 56}));
   EXPECT_EQ(rig.hp.display.mark(), CursorMark::hidden);
   c.put_char(7);
@@ -129,7 +129,7 @@ TEST(Console, DirectOutputKeepsTheCellsColours) {
   c.set_colour(7, 0);
   c.direct_output("*Break*\r\nnext");
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 1), "*Break*");
-  EXPECT_EQ(rig.hp.display.cell(1, 1).attr, 0x1E);
+  EXPECT_EQ(rig.hp.display.cell(1, 1).attr.byte, 0x1E);
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 2), "next");
   EXPECT_EQ(c.screen().cursor_col(), 5);
   c.direct_output("\a");

@@ -361,7 +361,7 @@ TEST(LineEditor, CtrlTSwitchesTheFunctionKeyRowAndKeepsTheLine) {
   f.type("c<C-T>");
   EXPECT_FALSE(f.console.function_key_row());
   EXPECT_EQ(row_text(f.hp.display.grid(), 25), std::string(80, ' '));
-  EXPECT_EQ(f.cell(25, 1).attr, kYellow);
+  EXPECT_EQ(f.cell(25, 1).attr.byte, kYellow);
   EXPECT_EQ(f.state().text, "abc");
   EXPECT_EQ(f.cursor(), (Position{4, 56}));
 }
@@ -372,7 +372,7 @@ TEST(LineEditor, FunctionKeyRowLeftOnComesBackWithClearScreen) {
   f.console.set_colour(15, 1);
   f.console.clear_screen();
   EXPECT_EQ(row_text(f.hp.display.grid(), 25), function_key_labels());
-  EXPECT_EQ(f.cell(25, 1).attr, 0x1F);
+  EXPECT_EQ(f.cell(25, 1).attr.byte, 0x1F);
   EXPECT_EQ(f.row(24), "");
   EXPECT_EQ(f.cursor(), (Position{1, 1}));
 }

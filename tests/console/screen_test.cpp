@@ -149,7 +149,7 @@ TEST(ScreenModel, ScrollingKeepsRow25AndFillsInTheColourOfTheMoment) {
   EXPECT_EQ(s.cursor_col(), 1);
   EXPECT_EQ(row_trimmed(s.grid(), 1), "second");
   EXPECT_EQ(row_trimmed(s.grid(), 23), "         last");
-  EXPECT_EQ(s.cell(24, 80).attr, 0x1F);
+  EXPECT_EQ(s.cell(24, 80).attr.byte, 0x1F);
   EXPECT_EQ(row_trimmed(s.grid(), 25), "bottom");
 
   // A line advance from row 25 scrolls the window and lands on row 24.
@@ -166,8 +166,8 @@ TEST(ScreenModel, ClearScreen) {
   s.set_colour(15, 1);
   s.clear_screen();
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(s.cell(row, 1).attr, 0x1F);
-    EXPECT_EQ(s.cell(row, 80).attr, 0x1F);
+    EXPECT_EQ(s.cell(row, 1).attr.byte, 0x1F);
+    EXPECT_EQ(s.cell(row, 80).attr.byte, 0x1F);
     EXPECT_TRUE(s.cell(row, 80).known);
   }
   EXPECT_EQ(s.cursor_row(), 1);

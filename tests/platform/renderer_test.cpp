@@ -112,9 +112,9 @@ TEST(Sgr, TheWholeStateWhenTheTerminalsIsNotKnown) {
       {0x08, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
   };
   for (const Case& c : cases) {
-    const auto attr = static_cast<std::uint8_t>(c.attr);
-    EXPECT_EQ(sgr_change(-1, attr, ColourMode::ansi16), c.ansi);
-    EXPECT_EQ(sgr_change(-1, attr, ColourMode::truecolor), c.rgb);
+    const Attribute attr{static_cast<std::uint8_t>(c.attr)};
+    EXPECT_EQ(sgr_change(std::nullopt, attr, ColourMode::ansi16), c.ansi);
+    EXPECT_EQ(sgr_change(std::nullopt, attr, ColourMode::truecolor), c.rgb);
   }
 }
 
@@ -136,9 +136,10 @@ TEST(Sgr, TheSmallestChangeFromAKnownState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-    const auto to = static_cast<std::uint8_t>(c.to);
-    EXPECT_EQ(sgr_change(c.from, to, ColourMode::ansi16), c.ansi);
-    EXPECT_EQ(sgr_change(c.from, to, ColourMode::truecolor), c.rgb);
+    const Attribute from{static_cast<std::uint8_t>(c.from)};
+    const Attribute to{static_cast<std::uint8_t>(c.to)};
+    EXPECT_EQ(sgr_change(from, to, ColourMode::ansi16), c.ansi);
+    EXPECT_EQ(sgr_change(from, to, ColourMode::truecolor), c.rgb);
   }
 }
 

@@ -256,7 +256,7 @@ TEST(Screens, TheScriptedRunShowsWhatEachPictureIsOf) {
   EXPECT_EQ(question.name, "question");
   EXPECT_EQ(text_at(question.screen, 3, 53, 22), installer::kPromptPcbtext);
   EXPECT_EQ(text_at(question.screen, 4, 53, kPcbtextAnswer.size()), kPcbtextAnswer);
-  EXPECT_EQ(question.screen.grid[3][52].attr & 0x0F, 14);
+  EXPECT_EQ(question.screen.grid[3][52].attr.byte & 0x0F, 14);
   EXPECT_EQ(question.screen.cursor,
             (platform::Position{4, 53 + static_cast<int>(kPcbtextAnswer.size())}));
 
@@ -267,10 +267,10 @@ TEST(Screens, TheScriptedRunShowsWhatEachPictureIsOf) {
 
   EXPECT_EQ(success.name, "success");
   EXPECT_EQ(text_at(success.screen, 3, 47, 32), installer::kStatusSuccess);
-  EXPECT_EQ(success.screen.grid[2][50].attr & 0x0F, 8);
+  EXPECT_EQ(success.screen.grid[2][50].attr.byte & 0x0F, 8);
   EXPECT_EQ(abort.name, "abort");
   EXPECT_EQ(text_at(abort.screen, 3, 47, 32), installer::kStatusAbort);
-  EXPECT_EQ(abort.screen.grid[2][50].attr & 0x0F, 12);
+  EXPECT_EQ(abort.screen.grid[2][50].attr.byte & 0x0F, 12);
   // The abort box stands over the hook screen: the command never ran.
   EXPECT_EQ(text_at(abort.screen, 3, 1, echo.size()), echo);
 }

@@ -16,14 +16,10 @@ bool blank(std::uint8_t glyph) {
   return glyph == ' ' || glyph == 0;
 }
 
-int background(int attr) {
-  return (attr >> 4) & 0x07;
-}
-
 // Does a cell showing `shown` look like `want`?
 bool looks_same(const Cell& shown, const Cell& want) {
   if (blank(shown.glyph) && blank(want.glyph))
-    return background(shown.attr) == background(want.attr);
+    return shown.attr.background() == want.attr.background();
   return shown.glyph == want.glyph && shown.attr == want.attr;
 }
 
@@ -51,7 +47,7 @@ void Renderer::invalidate() {
   // The cursor is put back by enter(); what else the terminal did while it
   // redrew itself is anyone's guess, so the colours and the mark go too.
   for (auto& row : valid_) row.fill(false);
-  sgr_attr_ = -1;
+  sgr_attr_.reset();
   visible_ = -1;
   shape_ = -1;
   modes_set_ = false;
@@ -124,7 +120,7 @@ bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
   }
   // From column 1 a line feed leaves the cursor in column 1 whether or not
   // the terminal adds a carriage return to it.
-  move_to(out, grid, {kWindowRows, 1}, -1);
+  move_to(out, grid, {kWindowRows, 1}, std::nullopt);
   out.append(static_cast<std::size_t>(count), '\n');
   std::move(shadow_.begin() + count, shadow_.begin() + kWindowRows, shadow_.begin());
   std::move(valid_.begin() + count, valid_.begin() + kWindowRows, valid_.begin());
@@ -137,7 +133,7 @@ bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
 void Renderer::show_mark(std::string& out, const Frame& frame) {
   // A pending wrap shows in column 80, as on the PC.
   const Position at = clipped({frame.cursor_row, frame.cursor_col});
-  if (cursor_ != at) move_to(out, frame.grid, at, -1);
+  if (cursor_ != at) move_to(out, frame.grid, at, std::nullopt);
   const int shape = static_cast<int>(frame.mark);
   if (shape_ != shape) {
     const bool insert = frame.mark == CursorMark::insert;
@@ -154,7 +150,7 @@ void Renderer::show_mark(std::string& out, const Frame& frame) {
   }
 }
 
-void Renderer::set_attr(std::string& out, std::uint8_t attr) {
+void Renderer::set_attr(std::string& out, Attribute attr) {
   if (sgr_attr_ == attr) return;
   out += sgr_change(sgr_attr_, attr, kind_.colours);
   sgr_attr_ = attr;
@@ -163,9 +159,9 @@ void Renderer::set_attr(std::string& out, std::uint8_t attr) {
 void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) {
   // A blank needs only its background: it keeps whatever foreground is in
   // force, and the shadow records what the terminal was really given.
-  std::uint8_t attr = cell.attr;
-  if (blank(cell.glyph) && sgr_attr_ >= 0 && background(sgr_attr_) == background(attr))
-    attr = static_cast<std::uint8_t>(sgr_attr_);
+  Attribute attr = cell.attr;
+  if (blank(cell.glyph) && sgr_attr_ && sgr_attr_->background() == attr.background())
+    attr = *sgr_attr_;
   set_attr(out, attr);
   out += cp437_utf8(cell.glyph);
   shadow_[row - 1][col - 1] = Cell{cell.glyph, attr, true};
@@ -175,14 +171,15 @@ void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) 
   cursor_.col = col == kCols ? kUnknownColumn : col + 1;
 }
 
-int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int attr) const {
-  if (from >= to || attr < 0) return -1;
+int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to,
+                           std::optional<Attribute> attr) const {
+  if (from >= to || !attr) return -1;
   int cost = 0;
   for (int col = from; col < to; ++col) {
     const Cell& want = grid[row - 1][col - 1];
     const Cell& shown = shadow_[row - 1][col - 1];
     if (!want.known || !valid_[row - 1][col - 1] || !looks_same(shown, want) ||
-        !looks_same(shown, Cell{shown.glyph, static_cast<std::uint8_t>(attr), true})) {
+        !looks_same(shown, Cell{shown.glyph, *attr, true})) {
       return -1;
     }
     cost += static_cast<int>(cp437_utf8(shown.glyph).size());
@@ -190,9 +187,11 @@ int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int attr
   return cost;
 }
 
-void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
-                               Move::Vertical vertical, int vertical_cost, Move& best) const {
-  auto consider = [&](Move::Horizontal kind, int cost, int rewrite_attr = -1) {
+void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to,
+                               std::optional<Attribute> target_attr, Move::Vertical vertical,
+                               int vertical_cost, Move& best) const {
+  auto consider = [&](Move::Horizontal kind, int cost,
+                      std::optional<Attribute> rewrite_attr = std::nullopt) {
     if (cost < 0) return;
     cost += vertical_cost;
     if (cost < best.cost) {
@@ -206,7 +205,7 @@ void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int 
   // A gap is written again in the colour in force, or in the one the target
   // needs next (its change is paid for anyway).
   auto consider_rewrite = [&](Move::Horizontal kind, int start, int prefix) {
-    for (const int attr : {sgr_attr_, target_attr}) {
+    for (const std::optional<Attribute> attr : {sgr_attr_, target_attr}) {
       const int cost = rewrite_cost(grid, row, start, to, attr);
       if (cost >= 0) consider(kind, prefix + cost, attr);
     }
@@ -233,7 +232,8 @@ void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int 
   }
 }
 
-Renderer::Move Renderer::plan_move(const Grid& grid, Position to, int target_attr) const {
+Renderer::Move Renderer::plan_move(const Grid& grid, Position to,
+                                   std::optional<Attribute> target_attr) const {
   Move best;
   best.cup = true;
   best.cost = cup_cost(to.row, to.col);
@@ -257,7 +257,8 @@ Renderer::Move Renderer::plan_move(const Grid& grid, Position to, int target_att
   return best;
 }
 
-void Renderer::move_to(std::string& out, const Grid& grid, Position to, int target_attr) {
+void Renderer::move_to(std::string& out, const Grid& grid, Position to,
+                       std::optional<Attribute> target_attr) {
   const Move move = plan_move(grid, to, target_attr);
   if (move.cup) {
     append_cup(out, to.row, to.col);
@@ -283,11 +284,10 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to, int targ
   cursor_.row = to.row;
 
   auto rewrite = [&](int from) {
-    set_attr(out, static_cast<std::uint8_t>(move.rewrite_attr));
+    set_attr(out, *move.rewrite_attr);
     for (int col = from; col < to.col; ++col) {
       const Cell shown = shadow_[to.row - 1][col - 1];
-      write_cell(out, to.row, col,
-                 Cell{shown.glyph, static_cast<std::uint8_t>(move.rewrite_attr), true});
+      write_cell(out, to.row, col, Cell{shown.glyph, *move.rewrite_attr, true});
     }
   };
   switch (move.horizontal) {
