@@ -12,7 +12,7 @@
 #include "installer/credit_box.hpp"
 #include "installer/hook.hpp"
 #include "installer/paths.hpp"
-#include "platform/posix/cp437.hpp"
+#include "platform/cp437.hpp"
 #include "tools/pictures/png_file.hpp"
 #include "tools/pictures/psf_font.hpp"
 #include "tools/pictures/screens.hpp"
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> glyphs(bool reversed) {
 }
 
 char32_t picture_of_glyph(int g, bool reversed) {
-  return platform::posix::cp437_picture(static_cast<std::uint8_t>(reversed ? 255 - g : g));
+  return platform::cp437_picture(static_cast<std::uint8_t>(reversed ? 255 - g : g));
 }
 
 void append_u16(std::vector<std::uint8_t>& out, unsigned v) {
