@@ -182,8 +182,8 @@ class Run {
     const Position cursor_before = shown_cursor();
     change(model_);
     mark_ = mark;
-    const Frame frame{model_.grid(), model_.cursor_row(),   model_.cursor_col(),
-                      mark_,         model_.take_scrolls(), model_.take_bells()};
+    const Frame frame{model_.grid(), model_.cursor(), mark_, model_.take_scrolls(),
+                      model_.take_bells()};
     const bool changed = !grids_look_same(before, model_.grid()) || mark_ != mark_before ||
                          (mark_ != CursorMark::hidden && shown_cursor() != cursor_before) ||
                          frame.scrolls > 0 || frame.bells > 0;
@@ -226,7 +226,7 @@ class Run {
   }
 
   Position shown_cursor() const {
-    return {model_.cursor_row(), std::min(model_.cursor_col(), kCols)};
+    return {model_.cursor().row, std::min(model_.cursor().col, kCols)};
   }
 
   TerminalKind kind_;
@@ -287,7 +287,7 @@ int cup_bytes(int row, int col) {
 // wherever the look needs one (the first cell included), CR LF to each next
 // row (autowrap is off), a CUP to row 25 (a line feed on row 24 would scroll),
 // and at the end the cursor placed and shown in its shape.
-long lower_bound(const Grid& grid, ColourMode mode, int cursor_row, int cursor_col, bool shown) {
+long lower_bound(const Grid& grid, ColourMode mode, Position cursor, bool shown) {
   long bytes = 0;
   std::optional<Attribute> in_effect;
   for (int row = 1; row <= kRows; ++row) {
@@ -304,7 +304,7 @@ long lower_bound(const Grid& grid, ColourMode mode, int cursor_row, int cursor_c
     }
   }
   if (shown) {
-    bytes += cup_bytes(cursor_row, std::min(cursor_col, kCols));
+    bytes += cup_bytes(cursor.row, std::min(cursor.col, kCols));
     bytes += static_cast<long>(std::string("\x1b[4 q\x1b[?25h").size());
   }
   return bytes;
@@ -320,15 +320,13 @@ void BM_RendererOpeningScreen(benchmark::State& state) {
     Run run(kind);
     workload(run, art);
     tally = run.tally;
-    bound = lower_bound(run.model().grid(), kind.colours, run.model().cursor_row(),
-                        run.model().cursor_col(), run.mark() != CursorMark::hidden);
+    bound = lower_bound(run.model().grid(), kind.colours, run.model().cursor(),
+                        run.mark() != CursorMark::hidden);
     // The renderer itself painting the final screen once on a fresh terminal.
     Renderer fresh(kind, {1, 1});
     fresh.enter();
-    single = static_cast<long>(fresh
-                                   .render(Frame{run.model().grid(), run.model().cursor_row(),
-                                                 run.model().cursor_col(), run.mark(), 0, 0})
-                                   .size());
+    single = static_cast<long>(
+        fresh.render(Frame{run.model().grid(), run.model().cursor(), run.mark(), 0, 0}).size());
     benchmark::DoNotOptimize(tally);
   }
   state.SetLabel(kind.colours == ColourMode::truecolor ? "truecolor" : "ansi16");

@@ -209,7 +209,7 @@ class Ledger {
   }
   void on_frame(const Frame& frame) {
     current_.grid = frame.grid;
-    current_.cursor = {frame.cursor_row, std::min(frame.cursor_col, kCols)};
+    current_.cursor = {frame.cursor.row, std::min(frame.cursor.col, kCols)};
     current_.mark = frame.mark;
     scrolls_ += frame.scrolls;
     bells_ += frame.bells;

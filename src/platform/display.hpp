@@ -30,13 +30,19 @@ using Grid = std::array<Row, kRows>;  // grid[row - 1][col - 1]
 
 enum class CursorMark { hidden, normal, insert };
 
+// Where a write in column 80 leaves the cursor: past the row's end, with the
+// wrap pending until the next write, which goes to column 1 of the next row.
+// The cursor shows in column 80 meanwhile.
+inline constexpr int kPendingWrapColumn = kCols + 1;
+
 struct Position {
   int row = 1;  // 1..25
-  int col = 1;  // 1..80
+  int col = 1;  // 1..80, or kPendingWrapColumn for the screen's cursor
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// A position a terminal reported, brought onto the screen.
+// A position brought onto the screen: one a terminal reported, or the cell
+// in which a cursor with a pending wrap shows.
 constexpr Position clipped(Position p) {
   return {p.row < 1       ? 1
           : p.row > kRows ? kRows
@@ -48,8 +54,7 @@ constexpr Position clipped(Position p) {
 
 struct Frame {
   const Grid& grid;
-  int cursor_row;  // 1..25
-  int cursor_col;  // 1..81; 81 is a pending wrap and shows in column 80
+  Position cursor;  // a pending wrap shows in column 80
   CursorMark mark;
   // How many times the text window (rows 1-24) scrolled up by one row since
   // the previous frame. The display scrolls its own copy as many times before

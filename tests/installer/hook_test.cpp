@@ -105,7 +105,7 @@ TEST(Hook, AnEchoLineOfExactly80LeavesTheCursorOnRow4) {
   console::Console console(p);
   auto state = state_of(std::string(32, 'm') + "\\", "\\", "\\");
   ASSERT_EQ(echo_line(state).size(), 80u);
-  rig.hp.launcher.on_run([&] { EXPECT_EQ(console.screen().cursor_row(), 4); });
+  rig.hp.launcher.on_run([&] { EXPECT_EQ(console.screen().cursor().row, 4); });
   try {
     run_hook(console, state);
   } catch (const ProgramEnded&) {

@@ -29,7 +29,7 @@ void HeadlessDisplay::present(const Frame& frame) {
       }
     }
   }
-  const Position cursor{frame.cursor_row, std::min(frame.cursor_col, kCols)};
+  const Position cursor = clipped(frame.cursor);
   changed |= frame.mark != mark_ || (frame.mark != CursorMark::hidden && cursor != cursor_);
   cursor_ = cursor;
   if (mark_history_.empty() || mark_history_.back() != frame.mark)

@@ -132,7 +132,7 @@ bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
 
 void Renderer::show_mark(std::string& out, const Frame& frame) {
   // A pending wrap shows in column 80, as on the PC.
-  const Position at = clipped({frame.cursor_row, frame.cursor_col});
+  const Position at = clipped(frame.cursor);
   if (cursor_ != at) move_to(out, frame.grid, at, std::nullopt);
   const int shape = static_cast<int>(frame.mark);
   if (shape_ != shape) {

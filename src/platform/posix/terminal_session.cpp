@@ -96,7 +96,7 @@ TerminalSession::~TerminalSession() {
 
 Position TerminalSession::cursor() const {
   if (!have_frame_) return start_cursor_;
-  return {last_row_, std::min(last_col_, kCols)};
+  return clipped(last_cursor_);
 }
 
 void TerminalSession::write(const std::string& bytes) {
@@ -164,8 +164,7 @@ std::string TerminalSession::pending_bytes() {
     frame_due_ = have_frame_;
   }
   if (have_frame_ && (frame_due_ || bells_due_ > 0)) {
-    out += renderer_->render(
-        Frame{last_grid_, last_row_, last_col_, last_mark_, scrolls_due_, bells_due_});
+    out += renderer_->render(Frame{last_grid_, last_cursor_, last_mark_, scrolls_due_, bells_due_});
   } else if (bells_due_ > 0) {
     out.append(static_cast<std::size_t>(bells_due_), '\a');
   }
@@ -188,8 +187,7 @@ void TerminalSession::repaint_if_needed() {
 
 void TerminalSession::present(const Frame& frame) {
   last_grid_ = frame.grid;
-  last_row_ = frame.cursor_row;
-  last_col_ = frame.cursor_col;
+  last_cursor_ = frame.cursor;
   last_mark_ = frame.mark;
   have_frame_ = true;
   frame_due_ = true;
@@ -209,8 +207,7 @@ void TerminalSession::forget() {
   // The modes go out again with the next frame.
   renderer_->forget(at);
   child_cursor_ = at;
-  last_row_ = at.row;
-  last_col_ = at.col;
+  last_cursor_ = at;
   // The child may have drawn anywhere: a repaint must not bring back cells
   // from before it.
   for (auto& row : last_grid_)
