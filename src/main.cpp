@@ -15,6 +15,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/cp437.hpp"
+#include "platform/posix/die_of.hpp"
 #include "platform/posix/posix_busy_cost.hpp"
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/posix_launcher.hpp"
@@ -80,8 +81,7 @@ int finish(const ivra::installer::Outcome& outcome) {
   (void)posix::write_all(STDERR_FILENO, line);
   if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
     // Die of it, as the sender meant, now that the child has ended.
-    std::signal(outcome.signal, SIG_DFL);
-    std::raise(outcome.signal);
+    posix::die_of(outcome.signal);
   }
   return ivra::installer::exit_status(outcome);
 }

@@ -1,6 +1,5 @@
 #include "console/screen.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "console/failure.hpp"
@@ -49,8 +48,7 @@ void ScreenModel::write_cell(int row, int col, std::uint8_t glyph) {
 }
 
 void ScreenModel::scroll_window() {
-  std::move(grid_.begin() + 1, grid_.begin() + kWindowRows, grid_.begin());
-  grid_[kWindowRows - 1].fill(Cell{' ', text_attribute_, true});
+  platform::scroll_window(grid_, 1, Cell{' ', text_attribute_, true});
   ++scrolls_;
 }
 

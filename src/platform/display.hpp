@@ -3,6 +3,7 @@
 // The console hands over a whole frame after every operation; the display
 // makes the device show it before returning.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -27,6 +28,16 @@ struct Cell {
 
 using Row = std::array<Cell, kCols>;
 using Grid = std::array<Row, kRows>;  // grid[row - 1][col - 1]
+
+// The text window scrolls up `count` rows (all of it at most): the rows
+// below move up, those that come in at the window's foot are filled with
+// `blank`, and row 25 stays. `Rows` is anything indexed by row, 0-based.
+template <class Rows, class Blank>
+void scroll_window(Rows& rows, int count, const Blank& blank) {
+  const int n = std::clamp(count, 0, kWindowRows);
+  std::move(rows.begin() + n, rows.begin() + kWindowRows, rows.begin());
+  for (int row = kWindowRows - n; row < kWindowRows; ++row) rows[row].fill(blank);
+}
 
 enum class CursorMark { hidden, normal, insert };
 

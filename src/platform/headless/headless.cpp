@@ -12,10 +12,7 @@ void HeadlessDisplay::present(const Frame& frame) {
   bool changed = frame.scrolls > 0 || frame.bells > 0;
   // The device scrolls its own rows first, as a terminal does; unknown cells
   // then keep what it shows, scrolled with everything else.
-  for (int n = 0; n < std::min(frame.scrolls, kRows); ++n) {
-    std::move(grid_.begin() + 1, grid_.begin() + (kRows - 1), grid_.begin());
-    grid_[kRows - 2].fill(Cell{' ', 0x07, false});
-  }
+  scroll_window(grid_, frame.scrolls, Cell{' ', Attribute{}, false});
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       Cell& shown = grid_[r][c];

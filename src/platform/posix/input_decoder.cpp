@@ -183,6 +183,17 @@ Params parse_params(std::string_view s) {
   return p;
 }
 
+// CSI ? ... c: the reply to the device-attributes query.
+bool is_attributes_reply(const Params& p, char final) {
+  return p.marker == '?' && final == 'c' && p.plain;
+}
+
+// CSI row ; col R: a cursor-position report, which only a query makes one
+// (Shift+F3 with modifiers looks the same).
+bool is_cursor_report(const Params& p, char final) {
+  return p.marker == 0 && p.plain && final == 'R' && p.count == 2;
+}
+
 // Keys named by a final letter: cursor keys and F1-F4.
 std::optional<TermKey> letter_key(char final) {
   switch (final) {
@@ -532,22 +543,21 @@ bool InputDecoder::is_reply(std::string_view body) const {
   if (body.empty() || body[0] == '[') return false;
   const char final = body.back();
   const Params p = parse_params(body.substr(0, body.size() - 1));
-  if (p.marker == '?' && final == 'c' && p.plain) return true;
-  return p.marker == 0 && p.plain && final == 'R' && p.count == 2 && expect_report_;
+  return is_attributes_reply(p, final) || (expect_report_ && is_cursor_report(p, final));
 }
 
 void InputDecoder::csi_unit(std::string_view body) {
   if (body[0] != '[') {
     const char final = body.back();
     const Params p = parse_params(body.substr(0, body.size() - 1));
-    if (p.marker == '?' && final == 'c' && p.plain) {
+    if (is_attributes_reply(p, final)) {
       // The device-attributes reply is sent after the cursor query as a
       // sentinel: any report still to come is stray.
       attributes_reply_ = true;
       expect_report_ = false;
       return;
     }
-    if (p.marker == 0 && p.plain && final == 'R' && p.count == 2 && expect_report_) {
+    if (expect_report_ && is_cursor_report(p, final)) {
       const int row = p.value[0];
       const int col = p.value[1];
       if (row >= 1 && col >= 1 && row < kParamCap && col < kParamCap) {

@@ -4,6 +4,7 @@
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/render_moves.hpp"
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/sgr.hpp"
 
 namespace ivra::platform::posix {
@@ -57,7 +58,8 @@ std::string Renderer::leave(Position cursor) const {
   // CSI r homes the cursor, so the final placement comes last.
   std::string out = "\x1b[r\x1b[0m";
   out += kind_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
-  out += "\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
+  out += "\x1b[?25h\x1b[?7h";
+  out += seq::kInputModesOff;
   const Position at = clipped(cursor);
   append_cup(out, at.row, at.col);
   return out;
@@ -122,11 +124,10 @@ bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
   // the terminal adds a carriage return to it.
   move_to(out, grid, {kWindowRows, 1}, std::nullopt);
   out.append(static_cast<std::size_t>(count), '\n');
-  std::move(shadow_.begin() + count, shadow_.begin() + kWindowRows, shadow_.begin());
-  std::move(valid_.begin() + count, valid_.begin() + kWindowRows, valid_.begin());
   // The terminal fills the new rows as it likes (in the current background or
   // the default one): they are painted from the model.
-  for (int row = kWindowRows - count; row < kWindowRows; ++row) valid_[row].fill(false);
+  scroll_window(shadow_, count, Cell{});
+  scroll_window(valid_, count, false);
   return true;
 }
 

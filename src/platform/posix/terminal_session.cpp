@@ -8,15 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/tty_io.hpp"
 
 namespace ivra::platform::posix {
 
 namespace {
-
-// Alt as an ESC prefix (not the eighth bit), and pasted text marked as such.
-constexpr std::string_view kInputModesOn = "\x1b[?1036h\x1b[?2004h";
-constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036l";
 
 termios mode_of(int tty) {
   termios t{};
@@ -70,8 +67,8 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
   // replies to someone else's queries included.
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
-  signals_.publish_reset(kInputModesOff);
-  write(std::string(kInputModesOn) + std::string(input_.ask_cursor()));
+  signals_.publish_reset(seq::kInputModesOff);
+  write(std::string(seq::kInputModesOn) + std::string(input_.ask_cursor()));
   start_cursor_ = clipped(input_.await_cursor(options_.query_wait).value_or(Position{1, 1}));
   settle_input();
   // The drawing modes go out with the first frame.
@@ -148,7 +145,7 @@ void TerminalSession::settle_input() {
 
 std::string TerminalSession::pending_bytes() {
   std::string out;
-  if (input_modes_due_ || (repaint_ && !too_small_)) out = kInputModesOn;
+  if (input_modes_due_ || (repaint_ && !too_small_)) out = seq::kInputModesOn;
   input_modes_due_ = false;
   if (too_small_) {
     // Drawing waits until the terminal grows; it is then repainted whole.
@@ -197,7 +194,7 @@ void TerminalSession::present(const Frame& frame) {
 
 void TerminalSession::forget() {
   // Back from a child, the input modes go with the question in one write.
-  std::string ask = input_modes_due_ ? std::string(kInputModesOn) : std::string();
+  std::string ask = input_modes_due_ ? std::string(seq::kInputModesOn) : std::string();
   input_modes_due_ = false;
   show();
   ask += input_.ask_cursor();
