@@ -21,6 +21,7 @@
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "platform/posix/tty_io.hpp"
@@ -76,7 +77,7 @@ int finish(const ivra::installer::Outcome& outcome) {
   }
   // On a terminal the rest of the row goes, so that what the screen showed
   // there does not read as part of the line.
-  if (::isatty(STDERR_FILENO) != 0) line += "\x1b[K";
+  if (::isatty(STDERR_FILENO) != 0) line += posix::seq::kEraseToRowEnd;
   line += '\n';
   (void)posix::write_all(STDERR_FILENO, line);
   if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {

@@ -1,5 +1,7 @@
 #include "platform/posix/render_moves.hpp"
 
+#include "platform/posix/sequences.hpp"
+
 namespace ivra::platform::posix {
 
 namespace {
@@ -20,7 +22,7 @@ int counted_cost(int n) {
 }
 
 void append_counted(std::string& out, int n, char final) {
-  out += "\x1b[";
+  out += seq::kCsi;
   if (n != 1) out += std::to_string(n);
   out += final;
 }
@@ -33,13 +35,13 @@ int cup_cost(int row, int col) {
 }
 
 void append_cup(std::string& out, int row, int col) {
-  out += "\x1b[";
+  out += seq::kCsi;
   if (row != 1) out += std::to_string(row);
   if (col != 1) {
     out += ';';
     out += std::to_string(col);
   }
-  out += 'H';
+  out += seq::kCursorTo;
 }
 
 }  // namespace ivra::platform::posix

@@ -32,7 +32,8 @@ Renderer::Renderer(TerminalKind kind, Position start_cursor)
 std::string Renderer::enter() {
   // Setting the region homes the cursor; the tracked position is put back so
   // that a frame which moves nothing leaves the cursor where it stood.
-  std::string out = "\x1b[?7l\x1b[1;24r";
+  std::string out(seq::kAutowrapOff);
+  out += seq::kWindowRegion;
   if (cursor_.col == kUnknownColumn) cursor_ = {1, 1};
   if (cursor_ != Position{1, 1}) append_cup(out, cursor_.row, cursor_.col);
   modes_set_ = true;
@@ -56,9 +57,11 @@ void Renderer::invalidate() {
 
 std::string Renderer::leave(Position cursor) const {
   // CSI r homes the cursor, so the final placement comes last.
-  std::string out = "\x1b[r\x1b[0m";
-  out += kind_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
-  out += "\x1b[?25h\x1b[?7h";
+  std::string out(seq::kRegionReset);
+  out += seq::kSgrReset;
+  out += kind_.linux_console ? seq::kLinuxShapeDefault : seq::kShapeDefault;
+  out += seq::kCursorShow;
+  out += seq::kAutowrapOn;
   out += seq::kInputModesOff;
   const Position at = clipped(cursor);
   append_cup(out, at.row, at.col);
@@ -75,7 +78,7 @@ std::string Renderer::render(const Frame& frame) {
   // Hidden before anything is drawn, so that the mark does not run across
   // the screen with the drawing.
   if (frame.mark == CursorMark::hidden && visible_ != 0) {
-    out += "\x1b[?25l";
+    out += seq::kCursorHide;
     visible_ = 0;
   }
 
@@ -102,7 +105,7 @@ std::string Renderer::render(const Frame& frame) {
   // on from there (a typed or pasted text echoed at it); drawing away from
   // it hides it first.
   if (moved && visible_ != 0) {
-    out += "\x1b[?25l";
+    out += seq::kCursorHide;
     visible_ = 0;
   }
   out += body;
@@ -139,14 +142,14 @@ void Renderer::show_mark(std::string& out, const Frame& frame) {
   if (shape_ != shape) {
     const bool insert = frame.mark == CursorMark::insert;
     if (kind_.linux_console) {
-      out += insert ? "\x1b[?4c" : "\x1b[?2c";
+      out += insert ? seq::kLinuxShapeHalf : seq::kLinuxShapeUnderline;
     } else {
-      out += insert ? "\x1b[2 q" : "\x1b[4 q";
+      out += insert ? seq::kShapeBlock : seq::kShapeUnderline;
     }
     shape_ = shape;
   }
   if (visible_ != 1) {
-    out += "\x1b[?25h";
+    out += seq::kCursorShow;
     visible_ = 1;
   }
 }
@@ -271,10 +274,10 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to,
     case Move::Vertical::none:
       break;
     case Move::Vertical::up:
-      append_counted(out, -rows, 'A');
+      append_counted(out, -rows, seq::kCursorUp);
       break;
     case Move::Vertical::down:
-      append_counted(out, rows, 'B');
+      append_counted(out, rows, seq::kCursorDown);
       break;
     case Move::Vertical::line_feeds:
       if (cursor_.col != 1) out += '\r';
@@ -301,17 +304,17 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to,
       out.append(static_cast<std::size_t>(cursor_.col - to.col), '\b');
       break;
     case Move::Horizontal::left:
-      append_counted(out, cursor_.col - to.col, 'D');
+      append_counted(out, cursor_.col - to.col, seq::kCursorLeft);
       break;
     case Move::Horizontal::right:
-      append_counted(out, to.col - cursor_.col, 'C');
+      append_counted(out, to.col - cursor_.col, seq::kCursorRight);
       break;
     case Move::Horizontal::rewrite:
       rewrite(cursor_.col);
       break;
     case Move::Horizontal::cr_right:
       out += '\r';
-      append_counted(out, to.col - 1, 'C');
+      append_counted(out, to.col - 1, seq::kCursorRight);
       break;
     case Move::Horizontal::cr_rewrite:
       out += '\r';

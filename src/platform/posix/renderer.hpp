@@ -1,9 +1,11 @@
 #pragma once
-// The only writer of terminal bytes: it mirrors the screen model on an
-// ECMA-48/xterm terminal. It keeps a shadow of what the terminal shows and
-// tracks the terminal's cursor and colours, so that a frame costs only the
-// cells whose look changed (a blank shows only its background), the
-// cheapest moves between them and the smallest colour changes they need.
+// The screen's writer: it mirrors the screen model on an ECMA-48/xterm
+// terminal with the sequences of sequences.hpp (the session adds a few from
+// the same list: the input modes, the cursor question). It keeps a shadow of
+// what the terminal shows and tracks the terminal's cursor and colours, so
+// that a frame costs only the cells whose look changed (a blank shows only
+// its background), the cheapest moves between them and the smallest colour
+// changes they need.
 // After a write in column 80 the cursor's column is not known (terminals
 // disagree on it), so the next move there is a CR or an absolute one.
 // Pure: it returns bytes, the caller writes them in one write().

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "platform/posix/sequences.hpp"
+
 namespace ivra::platform::posix {
 
 namespace {
@@ -53,12 +55,13 @@ void append_background(std::string& out, int bg, ColourMode mode) {
 }
 
 std::string build(Attribute attr, ColourMode mode) {
-  std::string out = "\x1b[0;";
+  std::string out(seq::kCsi);
+  out += "0;";
   if (attr.blink()) out += "5;";
   append_foreground(out, attr.foreground(), mode);
   out += ';';
   append_background(out, attr.background(), mode);
-  out += 'm';
+  out += seq::kSgr;
   return out;
 }
 
@@ -81,9 +84,9 @@ std::string_view sgr_sequence(Attribute attr, ColourMode mode) {
 std::string sgr_change(std::optional<Attribute> from, Attribute to, ColourMode mode) {
   if (from == to) return {};
   if (!from || (from->blink() && !to.blink())) return std::string(sgr_sequence(to, mode));
-  std::string out = "\x1b[";
+  std::string out(seq::kCsi);
   auto separate = [&] {
-    if (out.size() > 2) out += ';';
+    if (out.size() > seq::kCsi.size()) out += ';';
   };
   if (to.blink() && !from->blink()) out += '5';
   if (to.foreground() != from->foreground()) {
@@ -94,7 +97,7 @@ std::string sgr_change(std::optional<Attribute> from, Attribute to, ColourMode m
     separate();
     append_background(out, to.background(), mode);
   }
-  out += 'm';
+  out += seq::kSgr;
   return out;
 }
 

@@ -107,8 +107,8 @@ void TerminalSession::publish_reset() {
   if (!renderer_) return;
   // Too small, the terminal shows the line asking to enlarge it: it goes,
   // so that what comes after the program starts on a clean screen.
-  std::string reset =
-      too_small_ ? renderer_->leave(Position{1, 1}) + "\x1b[2J" : renderer_->leave(cursor());
+  std::string reset = too_small_ ? renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen)
+                                 : renderer_->leave(cursor());
   if (reset == published_reset_) return;
   signals_.publish_reset(reset);
   published_reset_ = std::move(reset);
@@ -122,9 +122,10 @@ void TerminalSession::check_size() {
   if (!too_small_) return;
   // The modes are given back while it is small: with autowrap on and no
   // scroll region the line below is readable at any size.
-  write(renderer_->leave(Position{1, 1}) + "\x1b[2J\x1b[H" + "The installer needs " +
-        std::to_string(kCols) + "x" + std::to_string(kRows) + "; this terminal is " +
-        std::to_string(size->cols) + "x" + std::to_string(size->rows) + ". Enlarge it.");
+  write(renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
+        std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
+        std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
+        std::to_string(size->rows) + ". Enlarge it.");
 }
 
 void TerminalSession::take_signals() {
