@@ -85,7 +85,7 @@ inline void character_has_no_code_page_437_byte() {}
 
 // Decodes the UTF-8 character at `pos`, moving `pos` past it.
 template <std::size_t N>
-consteval char32_t next_character(const Utf8Text<N>& text, std::size_t& pos) {
+constexpr char32_t next_character(const Utf8Text<N>& text, std::size_t& pos) {
   const auto lead = static_cast<unsigned char>(text.bytes[pos++]);
   if (lead < 0x80) return lead;
   const std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
@@ -100,7 +100,7 @@ consteval char32_t next_character(const Utf8Text<N>& text, std::size_t& pos) {
 }
 
 template <std::size_t N>
-consteval std::size_t character_count(const Utf8Text<N>& text) {
+constexpr std::size_t character_count(const Utf8Text<N>& text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < Utf8Text<N>::size; ++count) next_character(text, pos);
   return count;
