@@ -162,7 +162,7 @@ int counted(int n) {
 // (column kUnknown: after a write in column 80) to `to`.
 int move_price(Position from, Position to) {
   if (from == to) return 0;
-  int best = posix::cup_cost(to.row, to.col);
+  int best = posix::cup_cost(to);
   const int rows = to.row - from.row;
   const int vertical = rows == 0 ? 0 : counted(std::abs(rows));
   const int from_col_1 = 1 + (to.col > 1 ? counted(to.col - 1) : 0);

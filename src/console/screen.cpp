@@ -39,12 +39,12 @@ void ScreenModel::write_bottom_row(std::string_view text) {
   for (int col = 1; col <= kCols; ++col) {
     auto glyph = col <= static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[col - 1])
                                                       : std::uint8_t{' '};
-    write_cell(kRows, col, glyph);
+    write_cell({kRows, col}, glyph);
   }
 }
 
-void ScreenModel::write_cell(int row, int col, std::uint8_t glyph) {
-  grid_[row - 1][col - 1] = Cell{glyph, text_attribute_, true};
+void ScreenModel::write_cell(platform::Position at, std::uint8_t glyph) {
+  grid_[at.row - 1][at.col - 1] = Cell{glyph, text_attribute_, true};
 }
 
 void ScreenModel::scroll_window() {
@@ -64,7 +64,7 @@ void ScreenModel::line_advance() {
 
 void ScreenModel::put_printable(std::uint8_t byte) {
   if (pending_wrap()) line_advance();
-  write_cell(cursor_.row, cursor_.col, byte);
+  write_cell(cursor_, byte);
   ++cursor_.col;
 }
 

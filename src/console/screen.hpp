@@ -73,7 +73,7 @@ class ScreenModel {
 
  private:
   void scroll_window();
-  void write_cell(int row, int col, std::uint8_t glyph);
+  void write_cell(platform::Position at, std::uint8_t glyph);
 
   Grid grid_{};
   platform::Position cursor_;

@@ -27,19 +27,19 @@ void append_counted(std::string& out, int n, char final) {
   out += final;
 }
 
-int cup_cost(int row, int col) {
+int cup_cost(Position to) {
   int cost = 3;
-  if (row != 1) cost += digits(row);
-  if (col != 1) cost += 1 + digits(col);
+  if (to.row != 1) cost += digits(to.row);
+  if (to.col != 1) cost += 1 + digits(to.col);
   return cost;
 }
 
-void append_cup(std::string& out, int row, int col) {
+void append_cup(std::string& out, Position to) {
   out += seq::kCsi;
-  if (row != 1) out += std::to_string(row);
-  if (col != 1) {
+  if (to.row != 1) out += std::to_string(to.row);
+  if (to.col != 1) {
     out += ';';
-    out += std::to_string(col);
+    out += std::to_string(to.col);
   }
   out += seq::kCursorTo;
 }

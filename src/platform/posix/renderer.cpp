@@ -35,7 +35,7 @@ std::string Renderer::enter() {
   std::string out(seq::kAutowrapOff);
   out += seq::kWindowRegion;
   if (cursor_.col == kUnknownColumn) cursor_ = {1, 1};
-  if (cursor_ != Position{1, 1}) append_cup(out, cursor_.row, cursor_.col);
+  if (cursor_ != Position{1, 1}) append_cup(out, cursor_);
   modes_set_ = true;
   return out;
 }
@@ -64,7 +64,7 @@ std::string Renderer::leave(Position cursor) const {
   out += seq::kAutowrapOn;
   out += seq::kInputModesOff;
   const Position at = clipped(cursor);
-  append_cup(out, at.row, at.col);
+  append_cup(out, at);
   return out;
 }
 
@@ -98,7 +98,7 @@ std::string Renderer::render(const Frame& frame) {
         if (!runs_on || body.empty()) moved = true;
         move_to(body, grid, {row, col}, want.attr);
       }
-      write_cell(body, row, col, want);
+      write_cell(body, {row, col}, want);
     }
   }
   // A shown mark stays up while the drawing starts where it stands and runs
@@ -160,7 +160,7 @@ void Renderer::set_attr(std::string& out, Attribute attr) {
   sgr_attr_ = attr;
 }
 
-void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) {
+void Renderer::write_cell(std::string& out, Position at, const Cell& cell) {
   // A blank needs only its background: it keeps whatever foreground is in
   // force, and the shadow records what the terminal was really given.
   Attribute attr = cell.attr;
@@ -168,11 +168,11 @@ void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) 
     attr = *sgr_attr_;
   set_attr(out, attr);
   out += cp437_utf8(cell.glyph);
-  shadow_[row - 1][col - 1] = Cell{cell.glyph, attr, true};
-  valid_[row - 1][col - 1] = true;
+  shadow_[at.row - 1][at.col - 1] = Cell{cell.glyph, attr, true};
+  valid_[at.row - 1][at.col - 1] = true;
   // Autowrap is off, and where a write in column 80 leaves the cursor
   // depends on the terminal and its width.
-  cursor_.col = col == kCols ? kUnknownColumn : col + 1;
+  cursor_.col = at.col == kCols ? kUnknownColumn : at.col + 1;
 }
 
 int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to,
@@ -240,7 +240,7 @@ Renderer::Move Renderer::plan_move(const Grid& grid, Position to,
                                    std::optional<Attribute> target_attr) const {
   Move best;
   best.cup = true;
-  best.cost = cup_cost(to.row, to.col);
+  best.cost = cup_cost(to);
 
   auto with_vertical = [&](Move::Vertical vertical, int cost, int from_col) {
     plan_horizontal(grid, to.row, from_col, to.col, target_attr, vertical, cost, best);
@@ -265,7 +265,7 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to,
                        std::optional<Attribute> target_attr) {
   const Move move = plan_move(grid, to, target_attr);
   if (move.cup) {
-    append_cup(out, to.row, to.col);
+    append_cup(out, to);
     cursor_ = to;
     return;
   }
@@ -291,7 +291,7 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to,
     set_attr(out, *move.rewrite_attr);
     for (int col = from; col < to.col; ++col) {
       const Cell shown = shadow_[to.row - 1][col - 1];
-      write_cell(out, to.row, col, Cell{shown.glyph, *move.rewrite_attr, true});
+      write_cell(out, {to.row, col}, Cell{shown.glyph, *move.rewrite_attr, true});
     }
   };
   switch (move.horizontal) {

@@ -70,7 +70,7 @@ class Renderer {
   // known, not drawn yet, or in a colour that would change their look).
   int rewrite_cost(const Grid& grid, int row, int from, int to,
                    std::optional<Attribute> attr) const;
-  void write_cell(std::string& out, int row, int col, const Cell& cell);
+  void write_cell(std::string& out, Position at, const Cell& cell);
   void set_attr(std::string& out, Attribute attr);
   // Whether it moved the cursor and scrolled what shows.
   bool scroll(std::string& out, const Grid& grid, int count);
