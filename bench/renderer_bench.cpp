@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.hpp"
+#include "platform/cp437.hpp"
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/renderer.hpp"
 #include "platform/posix/sgr.hpp"
@@ -20,6 +22,7 @@
 namespace {
 
 using ivra::console::ScreenModel;
+using namespace ivra::platform::literals;
 using ivra::platform::Attribute;
 using ivra::platform::CursorMark;
 using ivra::platform::Frame;
@@ -118,10 +121,8 @@ std::vector<ArtRow> synthesize_art() {
     }
   }
   // The caption, art row 20, columns 22-38: letters between middle dots.
-  const char caption[] =
-      "i\xFAn\xFAs\xFAt\xFA"
-      "a\xFAl\xFAl\xFA"
-      "e\xFAr";
+  constexpr std::string_view caption = "i·n·s·t·a·l·l·e·r"_cp437;
+  static_assert(caption.size() == 17);
   for (int c = 0; c < 17; ++c)
     art[19][21 + c] = ArtCell{static_cast<std::uint8_t>(caption[c]), attr(5, 0)};
   return art;
@@ -133,10 +134,8 @@ std::string box_row(std::uint8_t left, std::uint8_t fill, std::uint8_t right) {
 }
 
 const std::string kBoxTop = box_row(0xDF, 0xDC, 0xDF);
-const std::string kBoxSide = "   \xB0\xDB" + std::string(25, ' ') + "\xDB\xB0";
-const std::string kBoxCredit =
-    "   \xB0\xDB \xFA\xFA[\xFA"
-    "Coded By Vantro\xFA]\xFA\xFA \xDB\xB0";
+const std::string kBoxSide("   ░█                         █░"_cp437);
+const std::string kBoxCredit("   ░█ ··[·Coded By Vantro·]·· █░"_cp437);
 const std::string kBoxBottom = box_row(0xDC, 0xDF, 0xDC);
 
 struct Tally {

@@ -29,9 +29,9 @@ struct Cell {
 using Row = std::array<Cell, kCols>;
 using Grid = std::array<Row, kRows>;  // grid[row - 1][col - 1]
 
-// The text window scrolls up `count` rows (all of it at most): the rows
-// below move up, those that come in at the window's foot are filled with
-// `blank`, and row 25 stays. `Rows` is anything indexed by row, 0-based.
+// The text window scrolls up `count` rows (its whole height at most): its
+// other rows move up as many, the rows that come in at its foot are filled
+// with `blank`, and row 25 stays. `Rows`: anything indexed by row, 0-based.
 template <class Rows, class Blank>
 void scroll_window(Rows& rows, int count, const Blank& blank) {
   const int n = std::clamp(count, 0, kWindowRows);
