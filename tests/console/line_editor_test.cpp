@@ -208,7 +208,7 @@ TEST(LineEditorWrap, TwentyEighthCharacterFillsColumn80AndTheCursorMovesOnAtOnce
   EXPECT_EQ(f.cell(4, 80).glyph, 'b');
   EXPECT_EQ(f.cursor(), (Position{5, 1}));
   EXPECT_EQ(f.console.screen().cursor().col, 1);  // not the pending wrap
-  EXPECT_EQ(f.cell(5, 1), (platform::Cell{' ', kYellow, true}));
+  EXPECT_EQ(f.cell(5, 1), (platform::Cell{' ', platform::Attribute{kYellow}, true}));
   f.type("c");
   EXPECT_EQ(f.cell(5, 1).glyph, 'c');
   EXPECT_EQ(f.cursor(), (Position{5, 2}));

@@ -257,7 +257,7 @@ struct Writes {
 Grid grid_with(std::string_view text, int row) {
   Grid grid{};
   for (std::size_t i = 0; i < text.size(); ++i)
-    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), 0x07, true};
+    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), Attribute{0x07}, true};
   return grid;
 }
 

@@ -179,7 +179,7 @@ TEST(Font, RefusesWhatItCannotDrawFrom) {
 
 Screen blank_screen() {
   Screen s;
-  for (auto& row : s.grid) row.fill(platform::Cell{' ', 0x07, true});
+  for (auto& row : s.grid) row.fill(platform::Cell{' ', platform::Attribute{0x07}, true});
   return s;
 }
 
@@ -202,10 +202,10 @@ void expect_cell(const Image& image, int row, int col, int fg, int bg, Lit lit) 
 TEST(Render, EachCellIsItsGlyphInItsVgaColours) {
   const PsfFont& font = debian_font();
   Screen s = blank_screen();
-  s.grid[2][4] = {'A', 0x1E, true};   // yellow on blue
-  s.grid[2][5] = {0xDB, 0x06, true};  // brown, not dark yellow
-  s.grid[2][6] = {0xDF, 0x8C, true};  // blinking light red: drawn lit, on black
-  s.grid[24][79] = {0xB1, 0x75, true};
+  s.grid[2][4] = {'A', {0x1E}, true};   // yellow on blue
+  s.grid[2][5] = {0xDB, {0x06}, true};  // brown, not dark yellow
+  s.grid[2][6] = {0xDF, {0x8C}, true};  // blinking light red: drawn lit, on black
+  s.grid[24][79] = {0xB1, {0x75}, true};
   const Image image = render(s, font);
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 400);
@@ -231,7 +231,7 @@ TEST(Render, TheCursorMarkIsAnUnderlineOrTheLowerHalf) {
        {Case{platform::CursorMark::normal, 14}, Case{platform::CursorMark::insert, 8},
         Case{platform::CursorMark::hidden, 16}}) {
     Screen s = blank_screen();
-    s.grid[3][52] = {' ', 0x0E, true};
+    s.grid[3][52] = {' ', {0x0E}, true};
     s.cursor = {4, 53};
     s.mark = c.mark;
     const Image image = render(s, font);
