@@ -43,15 +43,14 @@ class RenderedDisplay final : public ivra::platform::Display {
 
   void present(const Frame& frame) override {
     grid_ = frame.grid;
-    row_ = frame.cursor_row;
-    col_ = frame.cursor_col;
+    cursor_ = frame.cursor;
     mark_ = frame.mark;
     scrolls_ += frame.scrolls;
     bells_ += frame.bells;
   }
   // The program is about to wait: what it drew goes out.
   void flush() {
-    const std::string out = renderer_.render(Frame{grid_, row_, col_, mark_, scrolls_, bells_});
+    const std::string out = renderer_.render(Frame{grid_, cursor_, mark_, scrolls_, bells_});
     scrolls_ = bells_ = 0;
     if (out.empty()) return;
     ++writes_;
@@ -73,7 +72,8 @@ class RenderedDisplay final : public ivra::platform::Display {
  private:
   Renderer renderer_;
   ivra::platform::Grid grid_{};
-  int row_ = 1, col_ = 1, scrolls_ = 0, bells_ = 0;
+  Position cursor_;
+  int scrolls_ = 0, bells_ = 0;
   ivra::platform::CursorMark mark_ = ivra::platform::CursorMark::hidden;
   long bytes_ = 0;
   long writes_ = 0;

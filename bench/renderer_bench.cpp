@@ -8,10 +8,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.hpp"
+#include "platform/cp437.hpp"
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/renderer.hpp"
 #include "platform/posix/sgr.hpp"
@@ -19,6 +22,8 @@
 namespace {
 
 using ivra::console::ScreenModel;
+using namespace ivra::platform::literals;
+using ivra::platform::Attribute;
 using ivra::platform::CursorMark;
 using ivra::platform::Frame;
 using ivra::platform::Grid;
@@ -33,12 +38,12 @@ using ivra::platform::posix::TerminalKind;
 
 struct ArtCell {
   std::uint8_t glyph;
-  std::uint8_t attr;  // foreground + 16 * background
+  Attribute attr;
 };
 using ArtRow = std::vector<ArtCell>;
 
-constexpr std::uint8_t attr(int fg, int bg) {
-  return static_cast<std::uint8_t>(fg + 16 * bg);
+constexpr Attribute attr(int fg, int bg) {
+  return Attribute::from_colours(fg, bg);
 }
 
 // A stand-in for the title art with its shape: the 21 row widths, the glyph
@@ -50,8 +55,8 @@ std::vector<ArtRow> synthesize_art() {
                           60, 65, 62, 54, 64, 64, 64, 54, 53, 53};
   const std::uint8_t outline[] = {0xDB, 0xDC, 0xDF, 0xDD, 0xDE};
   const std::uint8_t shades[] = {0xB0, 0xB1, 0xB2};
-  const std::uint8_t outline_attrs[] = {attr(5, 0), attr(13, 0), attr(8, 0)};
-  const std::uint8_t shade_attrs[] = {attr(8, 5), attr(13, 5)};
+  const Attribute outline_attrs[] = {attr(5, 0), attr(13, 0), attr(8, 0)};
+  const Attribute shade_attrs[] = {attr(8, 5), attr(13, 5)};
   std::uint32_t seed = 12345;
   auto next = [&](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -62,13 +67,13 @@ std::vector<ArtRow> synthesize_art() {
   bool red_shade_used = false;
   for (int r = 0; r < 21; ++r) {
     ArtRow row(4, ArtCell{' ', attr(7, 0)});
-    std::uint8_t last = attr(7, 0);
+    Attribute last = attr(7, 0);
     while (static_cast<int>(row.size()) < widths[r]) {
       const int left = widths[r] - static_cast<int>(row.size());
       int run = std::min(3 + static_cast<int>(next(2)), left);
       if (left - run < 3) run = left;  // no short run at the row's end
       const bool final_run = run == left;
-      std::uint8_t a;
+      Attribute a;
       do {
         const auto pick = next(20);
         if (final_run) {
@@ -93,7 +98,7 @@ std::vector<ArtRow> synthesize_art() {
       }
       for (int i = 0; i < run; ++i) {
         std::uint8_t g = ' ';
-        if ((a >> 4) != 0) {
+        if (a.background() != 0) {
           g = shades[next(3)];
         } else if (a != attr(7, 0) && a != attr(15, 0) && next(4) != 0) {
           g = outline[next(5)];
@@ -109,17 +114,15 @@ std::vector<ArtRow> synthesize_art() {
   for (int i = 0; i < 3; ++i) {
     for (int c = 0; c < 9; ++c) {
       const int col = 56 + c;
-      const std::uint8_t a = (c == 0 || c == 8)   ? attr(8, 0)
-                             : (c == 3 || c == 4) ? attr(13, 0)
-                                                  : attr(5, 0);
+      const Attribute a = (c == 0 || c == 8)   ? attr(8, 0)
+                          : (c == 3 || c == 4) ? attr(13, 0)
+                                               : attr(5, 0);
       art[15 + i][col - 1] = ArtCell{static_cast<std::uint8_t>(tag[i][c]), a};
     }
   }
   // The caption, art row 20, columns 22-38: letters between middle dots.
-  const char caption[] =
-      "i\xFAn\xFAs\xFAt\xFA"
-      "a\xFAl\xFAl\xFA"
-      "e\xFAr";
+  constexpr std::string_view caption = "i·n·s·t·a·l·l·e·r"_cp437;
+  static_assert(caption.size() == 17);
   for (int c = 0; c < 17; ++c)
     art[19][21 + c] = ArtCell{static_cast<std::uint8_t>(caption[c]), attr(5, 0)};
   return art;
@@ -131,10 +134,10 @@ std::string box_row(std::uint8_t left, std::uint8_t fill, std::uint8_t right) {
 }
 
 const std::string kBoxTop = box_row(0xDF, 0xDC, 0xDF);
-const std::string kBoxSide = "   \xB0\xDB" + std::string(25, ' ') + "\xDB\xB0";
-const std::string kBoxCredit =
-    "   \xB0\xDB \xFA\xFA[\xFA"
-    "Coded By Vantro\xFA]\xFA\xFA \xDB\xB0";
+constexpr std::string_view kBoxSideText = "   ░█                         █░"_cp437;
+constexpr std::string_view kBoxCreditText = "   ░█ ··[·Coded By Vantro·]·· █░"_cp437;
+const std::string kBoxSide(kBoxSideText);
+const std::string kBoxCredit(kBoxCreditText);
 const std::string kBoxBottom = box_row(0xDC, 0xDF, 0xDC);
 
 struct Tally {
@@ -157,7 +160,7 @@ bool looks_same(const ivra::platform::Cell& a, const ivra::platform::Cell& b) {
   if (a.known != b.known) return false;
   const bool blank_a = a.glyph == ' ' || a.glyph == 0;
   const bool blank_b = b.glyph == ' ' || b.glyph == 0;
-  if (blank_a && blank_b) return (a.attr & 0x70) == (b.attr & 0x70);
+  if (blank_a && blank_b) return a.attr.background() == b.attr.background();
   return a.glyph == b.glyph && a.attr == b.attr;
 }
 
@@ -180,8 +183,8 @@ class Run {
     const Position cursor_before = shown_cursor();
     change(model_);
     mark_ = mark;
-    const Frame frame{model_.grid(), model_.cursor_row(),   model_.cursor_col(),
-                      mark_,         model_.take_scrolls(), model_.take_bells()};
+    const Frame frame{model_.grid(), model_.cursor(), mark_, model_.take_scrolls(),
+                      model_.take_bells()};
     const bool changed = !grids_look_same(before, model_.grid()) || mark_ != mark_before ||
                          (mark_ != CursorMark::hidden && shown_cursor() != cursor_before) ||
                          frame.scrolls > 0 || frame.bells > 0;
@@ -214,7 +217,7 @@ class Run {
         if (!now.known || looks_same(was, now)) continue;
         const bool blank = now.glyph == ' ' || now.glyph == 0;
         if (now.attr != floor_attr_ &&
-            !(blank && floor_attr_ >= 0 && (floor_attr_ & 0x70) == (now.attr & 0x70))) {
+            !(blank && floor_attr_ && floor_attr_->background() == now.attr.background())) {
           tally.floor += static_cast<long>(sgr_change(floor_attr_, now.attr, kind_.colours).size());
           floor_attr_ = now.attr;
         }
@@ -224,13 +227,13 @@ class Run {
   }
 
   Position shown_cursor() const {
-    return {model_.cursor_row(), std::min(model_.cursor_col(), kCols)};
+    return {model_.cursor().row, std::min(model_.cursor().col, kCols)};
   }
 
   TerminalKind kind_;
   ScreenModel model_;
   Renderer renderer_;
-  int floor_attr_ = -1;
+  std::optional<Attribute> floor_attr_;
   CursorMark mark_ = CursorMark::hidden;
 };
 
@@ -250,11 +253,12 @@ void workload(Run& run, const std::vector<ArtRow>& art) {
   run.op([](ScreenModel& m) { m.clear_screen(); });
 
   run.op([](ScreenModel& m) { m.put_line(""); });
-  int in_effect = run.model().text_attribute().byte;
+  Attribute in_effect = run.model().text_attribute();
   for (const ArtRow& row : art) {
     for (const ArtCell& cell : row) {
       if (cell.attr != in_effect) {
-        run.op([&](ScreenModel& m) { m.set_colour(cell.attr & 0x0F, cell.attr >> 4); });
+        run.op(
+            [&](ScreenModel& m) { m.set_colour(cell.attr.foreground(), cell.attr.background()); });
         in_effect = cell.attr;
         ++run.tally.art_colour_changes;
       }
@@ -284,16 +288,16 @@ int cup_bytes(int row, int col) {
 // wherever the look needs one (the first cell included), CR LF to each next
 // row (autowrap is off), a CUP to row 25 (a line feed on row 24 would scroll),
 // and at the end the cursor placed and shown in its shape.
-long lower_bound(const Grid& grid, ColourMode mode, int cursor_row, int cursor_col, bool shown) {
+long lower_bound(const Grid& grid, ColourMode mode, Position cursor, bool shown) {
   long bytes = 0;
-  int in_effect = -1;
+  std::optional<Attribute> in_effect;
   for (int row = 1; row <= kRows; ++row) {
     if (row > 1) bytes += row == kRows ? static_cast<long>(std::string("\x1b[25H").size()) : 2;
     for (int col = 1; col <= kCols; ++col) {
       const auto& cell = grid[row - 1][col - 1];
       const bool blank = cell.glyph == ' ' || cell.glyph == 0;
       if (cell.attr != in_effect &&
-          !(blank && in_effect >= 0 && (in_effect & 0x70) == (cell.attr & 0x70))) {
+          !(blank && in_effect && in_effect->background() == cell.attr.background())) {
         bytes += static_cast<long>(sgr_change(in_effect, cell.attr, mode).size());
         in_effect = cell.attr;
       }
@@ -301,7 +305,7 @@ long lower_bound(const Grid& grid, ColourMode mode, int cursor_row, int cursor_c
     }
   }
   if (shown) {
-    bytes += cup_bytes(cursor_row, std::min(cursor_col, kCols));
+    bytes += cup_bytes(cursor.row, std::min(cursor.col, kCols));
     bytes += static_cast<long>(std::string("\x1b[4 q\x1b[?25h").size());
   }
   return bytes;
@@ -317,15 +321,13 @@ void BM_RendererOpeningScreen(benchmark::State& state) {
     Run run(kind);
     workload(run, art);
     tally = run.tally;
-    bound = lower_bound(run.model().grid(), kind.colours, run.model().cursor_row(),
-                        run.model().cursor_col(), run.mark() != CursorMark::hidden);
+    bound = lower_bound(run.model().grid(), kind.colours, run.model().cursor(),
+                        run.mark() != CursorMark::hidden);
     // The renderer itself painting the final screen once on a fresh terminal.
     Renderer fresh(kind, {1, 1});
     fresh.enter();
-    single = static_cast<long>(fresh
-                                   .render(Frame{run.model().grid(), run.model().cursor_row(),
-                                                 run.model().cursor_col(), run.mark(), 0, 0})
-                                   .size());
+    single = static_cast<long>(
+        fresh.render(Frame{run.model().grid(), run.model().cursor(), run.mark(), 0, 0}).size());
     benchmark::DoNotOptimize(tally);
   }
   state.SetLabel(kind.colours == ColourMode::truecolor ? "truecolor" : "ansi16");

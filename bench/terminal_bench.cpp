@@ -104,14 +104,11 @@ class Pty {
 
 // --- The ideal writer's prices ------------------------------------------------
 
-int background(int attr) {
-  return (attr >> 4) & 7;
-}
 bool blank(std::uint8_t glyph) {
   return glyph == ' ' || glyph == 0;
 }
 bool looks_same(const Cell& a, const Cell& b) {
-  if (blank(a.glyph) && blank(b.glyph)) return background(a.attr) == background(b.attr);
+  if (blank(a.glyph) && blank(b.glyph)) return a.attr.background() == b.attr.background();
   return a.glyph == b.glyph && a.attr == b.attr;
 }
 
@@ -125,30 +122,32 @@ int colour_param(int colour, bool fg, ColourMode mode) {
   return 2;
 }
 
-// Bytes of the least SGR that takes the terminal from `from` (-1: unknown)
+// Bytes of the least SGR that takes the terminal from `from` (empty: unknown)
 // to a state that draws `want` as it should look.
-int sgr_price(int from, const Cell& want, ColourMode mode, int& now) {
-  const int fg = want.attr & 0x0F;
-  const int bg = background(want.attr);
-  const bool blink = (want.attr & 0x80) != 0;
-  if (from >= 0 && blank(want.glyph) && background(from) == bg) return 0;
+int sgr_price(std::optional<Attribute> from, const Cell& want, ColourMode mode,
+              std::optional<Attribute>& now) {
+  const int fg = want.attr.foreground();
+  const int bg = want.attr.background();
+  const bool blink = want.attr.blink();
+  if (from && blank(want.glyph) && from->background() == bg) return 0;
   if (from == want.attr) return 0;
-  if (from < 0 || ((from & 0x80) && !blink && !blank(want.glyph))) {
+  if (!from || (from->blink() && !blink && !blank(want.glyph))) {
     now = want.attr;
     return 3 + 2 + (blink ? 2 : 0) + colour_param(fg, true, mode) + 1 +
            colour_param(bg, false, mode);
   }
   int params = 0;
   int count = 0;
-  int next = from;
+  Attribute next = *from;
   if (!blank(want.glyph)) {
-    if (blink && !(from & 0x80)) params += 1, ++count;
-    if ((from & 0x0F) != fg) params += colour_param(fg, true, mode), ++count;
+    if (blink && !from->blink()) params += 1, ++count;
+    if (from->foreground() != fg) params += colour_param(fg, true, mode), ++count;
     next = want.attr;
   } else {
-    next = (from & 0x8F) | (bg << 4);
+    // A blank keeps the foreground and blink in force.
+    next.byte = static_cast<std::uint8_t>((from->byte & 0x8F) | (bg << 4));
   }
-  if (background(from) != bg) params += colour_param(bg, false, mode), ++count;
+  if (from->background() != bg) params += colour_param(bg, false, mode), ++count;
   now = next;
   return 3 + params + (count - 1);
 }
@@ -163,7 +162,7 @@ int counted(int n) {
 // (column kUnknown: after a write in column 80) to `to`.
 int move_price(Position from, Position to) {
   if (from == to) return 0;
-  int best = posix::cup_cost(to.row, to.col);
+  int best = posix::cup_cost(to);
   const int rows = to.row - from.row;
   const int vertical = rows == 0 ? 0 : counted(std::abs(rows));
   const int from_col_1 = 1 + (to.col > 1 ? counted(to.col - 1) : 0);
@@ -210,7 +209,7 @@ class Ledger {
   }
   void on_frame(const Frame& frame) {
     current_.grid = frame.grid;
-    current_.cursor = {frame.cursor_row, std::min(frame.cursor_col, kCols)};
+    current_.cursor = {frame.cursor.row, std::min(frame.cursor.col, kCols)};
     current_.mark = frame.mark;
     scrolls_ += frame.scrolls;
     bells_ += frame.bells;
@@ -219,7 +218,7 @@ class Ledger {
   void on_forget(Position cursor) {
     shown_ = Picture{};
     shown_.cursor = cursor;
-    term_attr_ = -1;
+    term_attr_.reset();
   }
 
   // The program is about to wait: `wait` is what makes the session show it.
@@ -283,7 +282,7 @@ class Ledger {
   ColourMode mode_;
   Picture shown_;
   Picture current_;
-  int term_attr_ = -1;
+  std::optional<Attribute> term_attr_;
   int scrolls_ = 0;
   int bells_ = 0;
   Burst open_;

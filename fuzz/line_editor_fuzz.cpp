@@ -98,9 +98,9 @@ struct Run {
   // `between_keys`: the editor is waiting, not ended.
   void check_screen(bool between_keys) const {
     const auto& model = console->screen();
-    check(model.cursor_row() >= 1 && model.cursor_row() <= 25, "cursor row in 1-25");
-    check(model.cursor_col() >= 1 && model.cursor_col() <= 81, "cursor column in 1-81");
-    if (echo && between_keys) check(model.cursor_col() <= 80, "no pending wrap between keys");
+    check(model.cursor().row >= 1 && model.cursor().row <= 25, "cursor row in 1-25");
+    check(model.cursor().col >= 1 && model.cursor().col <= 81, "cursor column in 1-81");
+    if (echo && between_keys) check(model.cursor().col <= 80, "no pending wrap between keys");
   }
 
   void check_line() {
@@ -121,7 +121,7 @@ struct Run {
     // Enter puts the screen cursor back where it stood.
     if (s.done) return;
     const int at = *start + static_cast<int>(s.cursor);
-    check(model.cursor_row() == at / 80 + 1 && model.cursor_col() == at % 80 + 1,
+    check(model.cursor().row == at / 80 + 1 && model.cursor().col == at % 80 + 1,
           "screen cursor on the cell of the cursor index");
   }
 };
@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       LineEditor& editor = run.editor.emplace(console, run.echo);
       const auto& model = console.screen();
-      const int start = Run::cell_index(model.cursor_row(), model.cursor_col());
+      const int start = Run::cell_index(model.cursor().row, model.cursor().col);
       // The line and the blank after it fit above row 25 without a scroll.
       if (start + static_cast<int>(LineState::max_text) + 1 < 24 * 80) run.start = start;
       const auto line = editor.run();
@@ -203,8 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.check_screen(false);
   // Every effect is on the display.
   const auto shown = run.hp.display.cursor();
-  check(shown.row == console.screen().cursor_row() &&
-            shown.col == std::min(console.screen().cursor_col(), 80),
+  check(shown.row == console.screen().cursor().row &&
+            shown.col == std::min(console.screen().cursor().col, 80),
         "the display shows the cursor");
   return 0;
 }

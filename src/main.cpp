@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +14,13 @@
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/cp437.hpp"
+#include "platform/posix/die_of.hpp"
 #include "platform/posix/posix_busy_cost.hpp"
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "platform/posix/tty_io.hpp"
@@ -75,13 +76,12 @@ int finish(const ivra::installer::Outcome& outcome) {
   }
   // On a terminal the rest of the row goes, so that what the screen showed
   // there does not read as part of the line.
-  if (::isatty(STDERR_FILENO) != 0) line += "\x1b[K";
+  if (::isatty(STDERR_FILENO) != 0) line += posix::seq::kEraseToRowEnd;
   line += '\n';
   (void)posix::write_all(STDERR_FILENO, line);
   if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
     // Die of it, as the sender meant, now that the child has ended.
-    std::signal(outcome.signal, SIG_DFL);
-    std::raise(outcome.signal);
+    posix::die_of(outcome.signal);
   }
   return ivra::installer::exit_status(outcome);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/die_of.hpp"
 #include "tools/tool_error.hpp"
 
 extern char** environ;
@@ -140,16 +141,6 @@ class SpawnMask {
   posix_spawnattr_t attr_;
 };
 
-[[noreturn]] void die_of(int signo) {
-  ::signal(signo, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signo);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signo);
-  ::_exit(128 + signo);
-}
-
 }  // namespace
 
 int run_program(const std::string& program, const std::vector<std::string>& args,
@@ -174,7 +165,7 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   if (error != 0) throw ToolError("Cannot execute " + program + ": " + std::strerror(error));
 
   const int status = ending.wait_for(child);
-  if (ending.signal() != 0) die_of(ending.signal());
+  if (ending.signal() != 0) platform::posix::die_of(ending.signal());
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }

@@ -40,8 +40,8 @@ Console::Console(platform::Platform& platform)
     : platform_(platform), model_(platform.display.start_cursor()) {}
 
 void Console::present(CursorMark mark) {
-  const platform::Frame frame{model_.grid(), model_.cursor_row(),   model_.cursor_col(),
-                              mark,          model_.take_scrolls(), model_.take_bells()};
+  const platform::Frame frame{model_.grid(), model_.cursor(), mark, model_.take_scrolls(),
+                              model_.take_bells()};
   platform_.display.present(frame);
 }
 
@@ -73,7 +73,7 @@ void Console::write_redirected(std::string_view text) {
       out += "\r\n";
       redirected_column_ = 1;
     } else if (byte != 0) {
-      if (redirected_column_ > kCols) redirected_column_ = 1;
+      if (redirected_column_ == platform::kPendingWrapColumn) redirected_column_ = 1;
       out += c;
       ++redirected_column_;
     }
@@ -83,7 +83,7 @@ void Console::write_redirected(std::string_view text) {
 
 void Console::put_text(const CpString& text) {
   if (output_redirected()) {
-    const int room = redirected_column_ > kCols ? 0 : kCols + 1 - redirected_column_;
+    const int room = platform::kPendingWrapColumn - redirected_column_;
     if (static_cast<int>(text.size()) > room && redirected_column_ != 1) write_redirected("\r");
     write_redirected(text.bytes());
     return;
@@ -196,7 +196,8 @@ void Console::direct_to_screen(std::uint8_t byte) {
       model_.put_char(7);
       break;
     case 8:
-      if (model_.cursor_col() > 1) model_.move_cursor(model_.cursor_row(), model_.cursor_col() - 1);
+      if (const platform::Position at = model_.cursor(); at.col > 1)
+        model_.move_cursor(at.row, at.col - 1);
       break;
     case 10:
       model_.line_feed();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/keyboard.hpp"
+#include "platform/scan_codes.hpp"
 
 namespace ivra::console {
 
@@ -21,45 +22,16 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-// Scan codes of the extended keys the console gives a meaning to.
-namespace scan {
-inline constexpr std::uint8_t ctrl_2 = 0x03;
-inline constexpr std::uint8_t shift_tab = 0x0F;
-inline constexpr std::uint8_t f1 = 0x3B;
-inline constexpr std::uint8_t f10 = 0x44;
-inline constexpr std::uint8_t home = 0x47;
-inline constexpr std::uint8_t up = 0x48;
-inline constexpr std::uint8_t page_up = 0x49;
-inline constexpr std::uint8_t left = 0x4B;
-inline constexpr std::uint8_t right = 0x4D;
-inline constexpr std::uint8_t end = 0x4F;
-inline constexpr std::uint8_t down = 0x50;
-inline constexpr std::uint8_t page_down = 0x51;
-inline constexpr std::uint8_t insert = 0x52;
-inline constexpr std::uint8_t del = 0x53;
-inline constexpr std::uint8_t shift_f1 = 0x54;
-inline constexpr std::uint8_t ctrl_f1 = 0x5E;
-inline constexpr std::uint8_t alt_f1 = 0x68;
-inline constexpr std::uint8_t ctrl_prtsc = 0x72;
-inline constexpr std::uint8_t ctrl_left = 0x73;
-inline constexpr std::uint8_t ctrl_right = 0x74;
-inline constexpr std::uint8_t ctrl_end = 0x75;
-inline constexpr std::uint8_t ctrl_page_down = 0x76;
-inline constexpr std::uint8_t ctrl_home = 0x77;
-inline constexpr std::uint8_t alt_1 = 0x78;
-inline constexpr std::uint8_t alt_equals = 0x83;
-inline constexpr std::uint8_t ctrl_page_up = 0x84;
-inline constexpr std::uint8_t f11 = 0x85;
-inline constexpr std::uint8_t f12 = 0x86;
-inline constexpr std::uint8_t shift_f11 = 0x87;
-inline constexpr std::uint8_t alt_f12 = 0x8C;
-}  // namespace scan
+// Extended keys are named by the PC keyboard's own scan codes.
+namespace scan = platform::scan;
 
 // Is `s` one of the recognised extended keys?
 constexpr bool is_recognised_scan(std::uint8_t s) {
-  return s == 0x03 || s == 0x0F || (s >= 0x10 && s <= 0x19) || (s >= 0x1E && s <= 0x26) ||
-         (s >= 0x2C && s <= 0x32) || (s >= 0x3B && s <= 0x44) || (s >= 0x47 && s <= 0x49) ||
-         s == 0x4B || s == 0x4D || (s >= 0x4F && s <= 0x8C);
+  using namespace scan;
+  // Alt with a letter reports the letter's key; the rows run q-p, a-l, z-m.
+  return s == ctrl_2 || s == shift_tab || (s >= q && s <= p) || (s >= a && s <= l) ||
+         (s >= z && s <= m) || (s >= f1 && s <= f10) || (s >= home && s <= page_up) || s == left ||
+         s == right || (s >= end && s <= alt_f12);
 }
 
 // Empty for a discarded keystroke. `enhanced`: the enhanced keyboard services

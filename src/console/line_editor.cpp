@@ -259,11 +259,10 @@ void LineEditor::end() {
 void LineEditor::enter() {
   // The line advance that follows the accepted line starts from the row the
   // cursor stood on when Enter was pressed, not from the end of the text.
-  const int row = console_.model().cursor_row();
-  const int col = console_.model().cursor_col();
+  const platform::Position at = console_.model().cursor();
   end();
   state_.done = true;
-  if (echo_) console_.model().move_cursor(row, col);
+  if (echo_) console_.model().move_cursor(at.row, at.col);
 }
 
 void LineEditor::break_line() {
@@ -310,7 +309,7 @@ void LineEditor::step_back(std::size_t cells) {
 // cell under it again takes it to column 1 of the next row, where the next
 // character will go.
 void LineEditor::wrap_fix() {
-  if (!echo_ || console_.model().cursor_col() <= kCols) return;
+  if (!echo_ || !console_.model().pending_wrap()) return;
   const bool at_end = state_.cursor >= state_.text.size();
   write(at_end ? std::uint8_t{' '} : static_cast<std::uint8_t>(state_.text[state_.cursor]));
   step_back(1);

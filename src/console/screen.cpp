@@ -1,6 +1,5 @@
 #include "console/screen.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "console/failure.hpp"
@@ -8,11 +7,9 @@
 namespace ivra::console {
 
 ScreenModel::ScreenModel(platform::Position start) {
-  const platform::Position p = platform::clipped(start);
-  cursor_row_ = p.row;
-  cursor_col_ = p.col;
-  if (cursor_row_ == kRows) {
-    cursor_row_ = kWindowRows;
+  cursor_ = platform::clipped(start);
+  if (cursor_.row == kRows) {
+    cursor_.row = kWindowRows;
     scroll_window();
   }
 }
@@ -28,49 +25,47 @@ void ScreenModel::set_colour(int fg, std::optional<int> bg) {
 void ScreenModel::move_cursor(int row, std::optional<int> col) {
   if (row < 1 || row > kRows) throw Failure(failure::illegal_function_call);
   if (col && (*col < 1 || *col > kCols)) throw Failure(failure::illegal_function_call);
-  cursor_row_ = row;
-  if (col) cursor_col_ = *col;
+  cursor_.row = row;
+  if (col) cursor_.col = *col;
 }
 
 void ScreenModel::clear_screen(const std::optional<std::string_view>& bottom_row) {
-  for (auto& row : grid_) row.fill(Cell{' ', text_attribute_.byte, true});
+  for (auto& row : grid_) row.fill(Cell{' ', text_attribute_, true});
   if (bottom_row) write_bottom_row(*bottom_row);
-  cursor_row_ = 1;
-  cursor_col_ = 1;
+  cursor_ = {1, 1};
 }
 
 void ScreenModel::write_bottom_row(std::string_view text) {
   for (int col = 1; col <= kCols; ++col) {
     auto glyph = col <= static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[col - 1])
                                                       : std::uint8_t{' '};
-    write_cell(kRows, col, glyph);
+    write_cell({kRows, col}, glyph);
   }
 }
 
-void ScreenModel::write_cell(int row, int col, std::uint8_t glyph) {
-  grid_[row - 1][col - 1] = Cell{glyph, text_attribute_.byte, true};
+void ScreenModel::write_cell(platform::Position at, std::uint8_t glyph) {
+  grid_[at.row - 1][at.col - 1] = Cell{glyph, text_attribute_, true};
 }
 
 void ScreenModel::scroll_window() {
-  std::move(grid_.begin() + 1, grid_.begin() + kWindowRows, grid_.begin());
-  grid_[kWindowRows - 1].fill(Cell{' ', text_attribute_.byte, true});
+  platform::scroll_window(grid_, 1, Cell{' ', text_attribute_, true});
   ++scrolls_;
 }
 
 void ScreenModel::line_advance() {
-  cursor_col_ = 1;
-  if (cursor_row_ == kRows) cursor_row_ = kWindowRows;
-  if (cursor_row_ == kWindowRows) {
+  cursor_.col = 1;
+  if (cursor_.row == kRows) cursor_.row = kWindowRows;
+  if (cursor_.row == kWindowRows) {
     scroll_window();
   } else {
-    ++cursor_row_;
+    ++cursor_.row;
   }
 }
 
 void ScreenModel::put_printable(std::uint8_t byte) {
-  if (cursor_col_ > kCols) line_advance();
-  write_cell(cursor_row_, cursor_col_, byte);
-  ++cursor_col_;
+  if (pending_wrap()) line_advance();
+  write_cell(cursor_, byte);
+  ++cursor_.col;
 }
 
 void ScreenModel::put_char(std::uint8_t byte) {
@@ -80,46 +75,45 @@ void ScreenModel::put_char(std::uint8_t byte) {
       return;
     case 9:
       do put_printable(' ');
-      while ((cursor_col_ - 1) % 8 != 0);
+      while ((cursor_.col - 1) % 8 != 0);
       return;
     case 10:
     case 13:
       line_advance();
       return;
     case 11:
-      cursor_row_ = 1;
-      cursor_col_ = 1;
+      cursor_ = {1, 1};
       return;
     case 12:
       clear_screen();
       return;
     case 28:  // right
-      if (cursor_col_ >= kCols) {
-        if (cursor_row_ < kWindowRows) {
-          ++cursor_row_;
-          cursor_col_ = 1;
+      if (cursor_.col >= kCols) {
+        if (cursor_.row < kWindowRows) {
+          ++cursor_.row;
+          cursor_.col = 1;
         } else {
-          cursor_col_ = kCols;
+          cursor_.col = kCols;
         }
       } else {
-        ++cursor_col_;
+        ++cursor_.col;
       }
       return;
     case 29:  // left
-      if (cursor_col_ > kCols) {
-        cursor_col_ = kCols - 1;
-      } else if (cursor_col_ > 1) {
-        --cursor_col_;
-      } else if (cursor_row_ > 1 && cursor_row_ < kRows) {
-        --cursor_row_;
-        cursor_col_ = kCols;
+      if (pending_wrap()) {
+        cursor_.col = kCols - 1;
+      } else if (cursor_.col > 1) {
+        --cursor_.col;
+      } else if (cursor_.row > 1 && cursor_.row < kRows) {
+        --cursor_.row;
+        cursor_.col = kCols;
       }
       return;
     case 30:  // up
-      if (cursor_row_ > 1 && cursor_row_ < kRows) --cursor_row_;
+      if (cursor_.row > 1 && cursor_.row < kRows) --cursor_.row;
       return;
     case 31:  // down
-      if (cursor_row_ < kWindowRows) ++cursor_row_;
+      if (cursor_.row < kWindowRows) ++cursor_.row;
       return;
     default:
       put_printable(byte);
@@ -127,8 +121,8 @@ void ScreenModel::put_char(std::uint8_t byte) {
 }
 
 void ScreenModel::put_text(std::string_view text) {
-  const int room = cursor_col_ > kCols ? 0 : kCols + 1 - cursor_col_;
-  if (static_cast<int>(text.size()) > room && cursor_col_ != 1) line_advance();
+  const int room = platform::kPendingWrapColumn - cursor_.col;  // none after a pending wrap
+  if (static_cast<int>(text.size()) > room && cursor_.col != 1) line_advance();
   for (char c : text) put_char(static_cast<std::uint8_t>(c));
 }
 
@@ -138,32 +132,30 @@ void ScreenModel::put_line(std::string_view text) {
 }
 
 void ScreenModel::line_feed() {
-  const int col = cursor_col_;
+  const int col = cursor_.col;
   line_advance();
-  cursor_col_ = col;
+  cursor_.col = col;
 }
 
 void ScreenModel::put_glyph_keeping_attribute(std::uint8_t byte) {
-  if (cursor_col_ > kCols) line_advance();
-  Cell& cell = grid_[cursor_row_ - 1][cursor_col_ - 1];
+  if (pending_wrap()) line_advance();
+  Cell& cell = grid_[cursor_.row - 1][cursor_.col - 1];
   cell = Cell{byte, cell.attr, true};
-  ++cursor_col_;
+  ++cursor_.col;
 }
 
 void ScreenModel::step_back() {
-  if (cursor_col_ > 1) {
-    --cursor_col_;
-  } else if (cursor_row_ > 1) {
-    --cursor_row_;
-    cursor_col_ = kCols;
+  if (cursor_.col > 1) {
+    --cursor_.col;
+  } else if (cursor_.row > 1) {
+    --cursor_.row;
+    cursor_.col = kCols;
   }
 }
 
 void ScreenModel::take_cursor(platform::Position where) {
-  const platform::Position p = platform::clipped(where);
-  cursor_row_ = p.row;
-  cursor_col_ = p.col;
-  if (cursor_row_ == kRows) line_advance();
+  cursor_ = platform::clipped(where);
+  if (cursor_.row == kRows) line_advance();
 }
 
 void ScreenModel::forget_cells() {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "console/attribute.hpp"
 #include "platform/display.hpp"
 
 namespace ivra::console {
 
+using platform::Attribute;
 using platform::Cell;
 using platform::Grid;
 using platform::kCols;
@@ -25,8 +25,10 @@ class ScreenModel {
   // 25 is taken as row 24 with the window scrolled once.
   explicit ScreenModel(platform::Position start = {});
 
-  int cursor_row() const { return cursor_row_; }
-  int cursor_col() const { return cursor_col_; }
+  platform::Position cursor() const { return cursor_; }
+  // A write in column 80 left the cursor past the row's end: the next write
+  // goes to column 1 of the next row first.
+  bool pending_wrap() const { return cursor_.col == platform::kPendingWrapColumn; }
   int fg_colour() const { return fg_colour_; }
   int bg_colour() const { return bg_colour_; }
   Attribute text_attribute() const { return text_attribute_; }
@@ -52,7 +54,7 @@ class ScreenModel {
   // The plain console output's own moves, which keep what the character rule
   // does not: a carriage return keeps the row, a line feed keeps the column,
   // a written glyph keeps the cell's attribute.
-  void carriage_return() { cursor_col_ = 1; }
+  void carriage_return() { cursor_.col = 1; }
   void line_feed();
   void put_glyph_keeping_attribute(std::uint8_t byte);
   // One cell back: from column 1 to column 80 of the row above. Never scrolls.
@@ -71,11 +73,10 @@ class ScreenModel {
 
  private:
   void scroll_window();
-  void write_cell(int row, int col, std::uint8_t glyph);
+  void write_cell(platform::Position at, std::uint8_t glyph);
 
   Grid grid_{};
-  int cursor_row_ = 1;
-  int cursor_col_ = 1;
+  platform::Position cursor_;
   int fg_colour_ = 7;
   int bg_colour_ = 0;
   Attribute text_attribute_{0x07};

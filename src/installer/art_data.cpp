@@ -4,9 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/cp437.hpp"
+
 namespace ivra::installer {
 
 namespace {
+
+using namespace platform::literals;
 
 // One row of the picture as it looks, and under it one colour letter per
 // cell. The letters, foreground on background:
@@ -21,6 +25,7 @@ namespace {
 //   g   7 on 0   blank
 //   w  15 on 0   blank
 //
+// The glyphs are written as they look and stored as code page 437 bytes.
 // Blanks carry whatever colour is already in effect where they can, so that
 // they cost no colour change.
 struct Drawing {
@@ -29,47 +34,47 @@ struct Drawing {
 };
 
 constexpr std::array<Drawing, kArtRows> kDrawing = {{
-    {"                                                      ",
+    {"                                                      "_cp437,
      "gggggggggggggggggggggggggggggggggggggggggggggggggggggg"},  // 1
-    {"          ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+    {"          ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄"_cp437,
      "ggggggggggpppppppppppppppppppppppppppppppppppppppppppp"},  // 2
-    {"      ▄▄▄▄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    {"      ▄▄▄▄░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░"_cp437,
      "ppppppppppssssssssssssssssssssssssssssssssssssssssssss"},  // 3
-    {"      ░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░",
+    {"      ░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░"_cp437,
      "ggggggssssssssssssssssssssssssssssssssssssssssssssssss"},  // 4
-    {"     ▄▄▄▄   ▄▄▄▄     ▄▄▄▄   ▄▄▄▄▄▄▄▄▄▄        ▄▄▄▄▄▄          ▄   ",
+    {"     ▄▄▄▄   ▄▄▄▄     ▄▄▄▄   ▄▄▄▄▄▄▄▄▄▄        ▄▄▄▄▄▄          ▄   "_cp437,
      "mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmrrrr"},  // 5
-    {"    ▐▓▓▓▓▌ ▐▓▓▓▓▌   ▐▓▓▓▓▌ ▐▓▓▓▓▓▓▓▓▓▓▄▄     ▄▓▓▓▓▓▓▄      ░▒▓▓▓▒░",
+    {"    ▐▓▓▓▓▌ ▐▓▓▓▓▌   ▐▓▓▓▓▌ ▐▓▓▓▓▓▓▓▓▓▓▄▄     ▄▓▓▓▓▓▓▄      ░▒▓▓▓▒░"_cp437,
      "rrrrmSSSSppmSSSSppppmSSSSppmSSSSSSSSSSmmmmmmmmSSSSSSmmmmmmmsSSRSSs"},  // 6
-    {"    ▐▓▓▓▓▌ ▐▓▓▓▓▌   ▐▓▓▓▓▌ ▐▓▓▓▓▀▀▀▀▓▓▓▓▌   ▄▓▓▓▓▓▓▓▓▄        ▀  ",
+    {"    ▐▓▓▓▓▌ ▐▓▓▓▓▌   ▐▓▓▓▓▌ ▐▓▓▓▓▀▀▀▀▓▓▓▓▌   ▄▓▓▓▓▓▓▓▓▄        ▀  "_cp437,
      "mmmmmSSSSppmSSSSppppmSSSSppmSSSSddddSSSSppppmSSSSSSSSmmmmmmmmmrrr"},  // 7
-    {"    ▐▒▒▒▒▌ ▐▒▒▒▒▄   ▄▒▒▒▒▌ ▐▒▒▒▒▌  ▐▒▒▒▒▌  ▄▒▒▒▒▀▀▒▒▒▒▄      ",
+    {"    ▐▒▒▒▒▌ ▐▒▒▒▒▄   ▄▒▒▒▒▌ ▐▒▒▒▒▌  ▐▒▒▒▒▌  ▄▒▒▒▒▀▀▒▒▒▒▄      "_cp437,
      "rrrrmSSSSppmSSSSmmmmmSSSSppmSSSSpppmSSSSpppmSSSSddSSSSmmmmmmm"},  // 8
-    {"    ▐░░░░▌  ▀░░░░▌ ▐░░░░▀  ▐░░░░▄▄▄▄░░░░▌ ▐░░░░▀  ▀░░░░▌          ",
+    {"    ▐░░░░▌  ▀░░░░▌ ▐░░░░▀  ▐░░░░▄▄▄▄░░░░▌ ▐░░░░▀  ▀░░░░▌          "_cp437,
      "mmmmmSSSSpppdSSSSppmSSSSdddmSSSSmmmmSSSSppmSSSSddddSSSSppppppppppp"},  // 9
-    {"    ▐░░░░▌  ▐░░░░▄ ▄░░░░▌  ▐░░░░░░░░░░▄▀  ▐░░░░▄▄▄▄░░░░▌       ",
+    {"    ▐░░░░▌  ▐░░░░▄ ▄░░░░▌  ▐░░░░░░░░░░▄▀  ▐░░░░▄▄▄▄░░░░▌       "_cp437,
      "pppppssssdddpssssmmmssssdddpssssssssssmdddpssssmmmmssssdddddddd"},  // 10
-    {"    ▐▒▒▒▒▌   ▀▒▒▒▒▄▒▒▒▒▀   ▐▒▒▒▒▀▀▀▒▒▒▒▄  ▐▒▒▒▒▒▒▒▒▒▒▒▒▌    ",
+    {"    ▐▒▒▒▒▌   ▀▒▒▒▒▄▒▒▒▒▀   ▐▒▒▒▒▀▀▀▒▒▒▒▄  ▐▒▒▒▒▒▒▒▒▒▒▒▒▌    "_cp437,
      "ddddpssssdddddssssmssssddddpssssdddssssmmmpssssssssssssddddd"},  // 11
-    {"    ▐▓▓▓▓▌    ▀▓▓▓▓▓▓▓▀    ▐▓▓▓▓▌  ▀▓▓▓▓▌ ▐▓▓▓▓▀▀▀▀▓▓▓▓▌    ",
+    {"    ▐▓▓▓▓▌    ▀▓▓▓▓▓▓▓▀    ▐▓▓▓▓▌  ▀▓▓▓▓▌ ▐▓▓▓▓▀▀▀▀▓▓▓▓▌    "_cp437,
      "ddddpssssddddddsssssssdddddpssssddddssssddpssssddddssssddddd"},  // 12
-    {"    ▐▓▓▓▓▌     ▀▓▓▓▓▓▀     ▐▓▓▓▓▌  ▐▓▓▓▓▌ ▐▓▓▓▓▌  ▐▓▓▓▓▌         ",
+    {"    ▐▓▓▓▓▌     ▀▓▓▓▓▓▀     ▐▓▓▓▓▌  ▐▓▓▓▓▌ ▐▓▓▓▓▌  ▐▓▓▓▓▌         "_cp437,
      "ddddpssssdddddddsssssddddddpssssdddpssssddpssssdddpssssdddddddddd"},  // 13
-    {"     ▀▀▀▀       ▀▀▀▀▀       ▀▀▀▀    ▀▀▀▀   ▀▀▀▀    ▀▀▀▀       ",
+    {"     ▀▀▀▀       ▀▀▀▀▀       ▀▀▀▀    ▀▀▀▀   ▀▀▀▀    ▀▀▀▀       "_cp437,
      "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"},  // 14
-    {"                                                      ",
+    {"                                                      "_cp437,
      "dddddddddddddddddddddddddddddddddddddddddddddddddddddd"},  // 15
-    {"                                                       [··TEXT·]",
+    {"                                                       [··TEXT·]"_cp437,
      "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddppmmpppd"},  // 16
-    {"    ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀ [··HOOK·]",
+    {"    ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀ [··HOOK·]"_cp437,
      "dddddddddddddddddddddppppppppppppppppppppmmmmmmmmmmmmmmdppmmpppd"},  // 17
-    {"                                                       [··KIT··]",
+    {"                                                       [··KIT··]"_cp437,
      "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddppmmpppd"},  // 18
-    {"                 ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄            ",
+    {"                 ▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄            "_cp437,
      "dddddddddddddddddppppppppppppppppppppppppppppppppppppp"},  // 19
-    {"                 ▐   î·N·S·T·â·L·L·ê·R   ▌           ",
+    {"                 ▐   î·N·S·T·â·L·L·ê·R   ▌           "_cp437,
      "ppppppppppppppppppwwwpppppppppppppppppwwwpppppppppppp"},  // 20
-    {"                 ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀           ",
+    {"                 ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀           "_cp437,
      "pppppppppppppppppdddddddddddddddddddddddddddddddddddd"},  // 21
 }};
 
@@ -97,53 +102,18 @@ constexpr std::pair<int, int> colours_of(char letter) {
   throw std::logic_error("unknown colour letter in the title art");
 }
 
-// The pictures the drawing may use beyond printable ASCII, as they are
-// written in this file and as code page 437 has them.
-struct Glyph {
-  std::string_view drawn;
-  std::uint8_t code;
-};
-
-constexpr std::array<Glyph, 13> kGlyphs = {{
-    {"░", 0xB0},
-    {"▒", 0xB1},
-    {"▓", 0xB2},
-    {"█", 0xDB},
-    {"▄", 0xDC},
-    {"▌", 0xDD},
-    {"▐", 0xDE},
-    {"▀", 0xDF},
-    {"·", 0xFA},
-    {"â", 0x83},
-    {"ê", 0x88},
-    {"î", 0x8C},
-    {"ô", 0x93},
-}};
-
-// The glyph that starts `text` at `pos`, and how many bytes it takes there.
-constexpr std::pair<std::uint8_t, std::size_t> glyph_at(std::string_view text, std::size_t pos) {
-  const auto first = static_cast<unsigned char>(text[pos]);
-  if (first >= 0x20 && first < 0x7F) return {first, 1};
-  for (const Glyph& g : kGlyphs)
-    if (text.substr(pos, g.drawn.size()) == g.drawn) return {g.code, g.drawn.size()};
-  throw std::logic_error("a glyph of the title art has no code page 437 picture");
-}
-
 constexpr ArtRow decode(const Drawing& drawing) {
+  if (drawing.glyphs.size() > static_cast<std::size_t>(kArtMaxWidth))
+    throw std::logic_error("a title art row is too wide");
+  if (drawing.glyphs.size() != drawing.colours.size())
+    throw std::logic_error("a title art row has not one colour for each glyph");
   ArtRow row;
-  std::size_t pos = 0;
-  while (pos < drawing.glyphs.size()) {
-    if (row.width == kArtMaxWidth) throw std::logic_error("a title art row is too wide");
-    const auto [code, length] = glyph_at(drawing.glyphs, pos);
-    pos += length;
-    if (static_cast<std::size_t>(row.width) >= drawing.colours.size())
-      throw std::logic_error("a title art row has more glyphs than colours");
+  for (const char glyph : drawing.glyphs) {
     const auto [fg, bg] = colours_of(drawing.colours[static_cast<std::size_t>(row.width)]);
-    row.cells[static_cast<std::size_t>(row.width)] = ArtCell{code, fg, bg};
+    row.cells[static_cast<std::size_t>(row.width)] =
+        ArtCell{static_cast<std::uint8_t>(glyph), fg, bg};
     ++row.width;
   }
-  if (static_cast<std::size_t>(row.width) != drawing.colours.size())
-    throw std::logic_error("a title art row has more colours than glyphs");
   return row;
 }
 

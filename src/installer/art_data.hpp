@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/attribute.hpp"
+#include "platform/attribute.hpp"
 
 namespace ivra::installer {
 
@@ -18,8 +18,8 @@ struct ArtCell {
   int fg = 7;
   int bg = 0;
 
-  constexpr console::Attribute attribute() const {
-    return console::Attribute::from_colours(fg, bg);
+  constexpr platform::Attribute attribute() const {
+    return platform::Attribute::from_colours(fg, bg);
   }
 };
 

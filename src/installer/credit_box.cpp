@@ -2,25 +2,20 @@
 
 #include <string_view>
 
+#include "platform/cp437.hpp"
+
 namespace ivra::installer {
 
 namespace {
 
 using console::CpString;
+using namespace platform::literals;
 
-// Code page 437: 0xB0 ░, 0xDB █, 0xDC ▄, 0xDF ▀, 0xFA ·, 0x83 â, 0x88 ê,
-// 0x8C î, 0xAE «, 0xAF ».
-constexpr std::string_view kBoxTop =
-    "   \xDF\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
-    "\xDC\xDC\xDC\xDC\xDC\xDC\xDF";
-constexpr std::string_view kBoxSide = "   \xB0\xDB                         \xDB\xB0";
-constexpr std::string_view kBoxCredit =
-    "   \xB0\xDB \xFA\xFA[\xFA"
-    "Coded By Vantro\xFA]\xFA\xFA \xDB\xB0";
-constexpr std::string_view kBoxBottom =
-    "   \xDC\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDC";
-constexpr std::string_view kTitleLine = "\xAE \x8CVR\x83 \x8CNST\x83LL\x88R \x88X\x88 \xAF";
+constexpr std::string_view kBoxTop = "   ▀▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▀"_cp437;
+constexpr std::string_view kBoxSide = "   ░█                         █░"_cp437;
+constexpr std::string_view kBoxCredit = "   ░█ ··[·Coded By Vantro·]·· █░"_cp437;
+constexpr std::string_view kBoxBottom = "   ▄▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▄"_cp437;
+constexpr std::string_view kTitleLine = "« îVRâ îNSTâLLêR êXê »"_cp437;
 
 static_assert(kBoxTop.size() == 32 && kBoxSide.size() == 32 && kBoxCredit.size() == 32 &&
               kBoxBottom.size() == 32);

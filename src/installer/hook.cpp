@@ -11,9 +11,10 @@ namespace ivra::installer {
 using console::CpString;
 
 CpString bar_line() {
-  std::string bar(28, '\xDC');
-  bar += "[F\x83T\x83L W\x93RK?]";
-  bar.append(33, '\xDC');
+  constexpr std::string_view kBlock = "▄"_cp437;
+  std::string bar(28, kBlock[0]);
+  bar += "[FâTâL WôRK?]"_cp437;
+  bar.append(33, kBlock[0]);
   bar += ' ';
   return CpString(bar);
 }

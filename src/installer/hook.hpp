@@ -3,20 +3,17 @@
 
 #include "console/console.hpp"
 #include "installer/state.hpp"
+#include "platform/cp437.hpp"
 
 namespace ivra::installer {
 
+using namespace platform::literals;
+
 // 28 x ▄, the label, 33 x ▄, a blank: 75 characters.
 console::CpString bar_line();
-inline constexpr std::string_view kEchoPrefix = " \xFE Runing ";
-inline constexpr std::string_view kStatusSuccess =
-    "   \xB0\xDB \x8CNST\x83LL F\x8CN\x8CSH\x88"
-    "D L\x96"
-    "CK!  \xDB\xB0";
-inline constexpr std::string_view kStatusAbort =
-    "   \xB0\xDB  \x88RR\x93R PR\x88S\x88NT\x88"
-    "D \x83"
-    "B\x93RT  \xDB\xB0";
+inline constexpr std::string_view kEchoPrefix = " ■ Runing "_cp437;
+inline constexpr std::string_view kStatusSuccess = "   ░█ îNSTâLL FîNîSHêD LûCK!  █░"_cp437;
+inline constexpr std::string_view kStatusAbort = "   ░█  êRRôR PRêSêNTêD âBôRT  █░"_cp437;
 
 // Built fresh from the state whenever they are used; never stored.
 console::CpString hook_command(const InstallerState& state);

@@ -3,13 +3,16 @@
 
 #include "console/console.hpp"
 #include "installer/state.hpp"
+#include "platform/cp437.hpp"
 
 namespace ivra::installer {
 
-// The prompts, 22 characters each, as code page 437 bytes.
-inline constexpr std::string_view kPromptMkt = "  P\x83TH W\x88R\x88 F\x93\x96ND MKT ";
-inline constexpr std::string_view kPromptPcbtext = "   P\x83TH PCBT\x88XT F\x8CL\x88  ";
-inline constexpr std::string_view kPromptPpe = "  P\x83TH W\x88R\x88 F\x93\x96ND pp\x88 ";
+using namespace platform::literals;
+
+// The prompts, 22 characters each.
+inline constexpr std::string_view kPromptMkt = "  PâTH WêRê FôûND MKT "_cp437;
+inline constexpr std::string_view kPromptPcbtext = "   PâTH PCBTêXT FîLê  "_cp437;
+inline constexpr std::string_view kPromptPpe = "  PâTH WêRê FôûND ppê "_cp437;
 static_assert(kPromptMkt.size() == 22 && kPromptPcbtext.size() == 22 && kPromptPpe.size() == 22);
 
 // Appends a backslash unless the text already ends in one.

@@ -3,8 +3,11 @@
 // The console hands over a whole frame after every operation; the display
 // makes the device show it before returning.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/attribute.hpp"
 
 namespace ivra::platform {
 
@@ -14,7 +17,7 @@ inline constexpr int kWindowRows = 24;  // the text window; row 25 never scrolls
 
 struct Cell {
   std::uint8_t glyph = ' ';
-  std::uint8_t attr = 0x07;
+  Attribute attr;
   // False while the program has not written the cell since it took the
   // display over (or since a child program ran): the device shows whatever
   // it showed before, and nobody must paint over it.
@@ -26,15 +29,31 @@ struct Cell {
 using Row = std::array<Cell, kCols>;
 using Grid = std::array<Row, kRows>;  // grid[row - 1][col - 1]
 
+// The text window scrolls up `count` rows (its whole height at most): its
+// other rows move up as many, the rows that come in at its foot are filled
+// with `blank`, and row 25 stays. `Rows`: anything indexed by row, 0-based.
+template <class Rows, class Blank>
+void scroll_window(Rows& rows, int count, const Blank& blank) {
+  const int n = std::clamp(count, 0, kWindowRows);
+  std::move(rows.begin() + n, rows.begin() + kWindowRows, rows.begin());
+  for (int row = kWindowRows - n; row < kWindowRows; ++row) rows[row].fill(blank);
+}
+
 enum class CursorMark { hidden, normal, insert };
+
+// Where a write in column 80 leaves the cursor: past the row's end, with the
+// wrap pending until the next write, which goes to column 1 of the next row.
+// The cursor shows in column 80 meanwhile.
+inline constexpr int kPendingWrapColumn = kCols + 1;
 
 struct Position {
   int row = 1;  // 1..25
-  int col = 1;  // 1..80
+  int col = 1;  // 1..80, or kPendingWrapColumn for the screen's cursor
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// A position a terminal reported, brought onto the screen.
+// A position brought onto the screen: one a terminal reported, or the cell
+// in which a cursor with a pending wrap shows.
 constexpr Position clipped(Position p) {
   return {p.row < 1       ? 1
           : p.row > kRows ? kRows
@@ -46,8 +65,7 @@ constexpr Position clipped(Position p) {
 
 struct Frame {
   const Grid& grid;
-  int cursor_row;  // 1..25
-  int cursor_col;  // 1..81; 81 is a pending wrap and shows in column 80
+  Position cursor;  // a pending wrap shows in column 80
   CursorMark mark;
   // How many times the text window (rows 1-24) scrolled up by one row since
   // the previous frame. The display scrolls its own copy as many times before

@@ -38,7 +38,7 @@ TEST(Console, EveryOperationIsOnTheDisplayWhenItReturns) {
   c.move_cursor(4, 53);
   c.put_text("abc");
   EXPECT_EQ(rig.hp.display.cell(4, 53).glyph, 'a');
-  EXPECT_EQ(rig.hp.display.cell(4, 55).attr, 0x1E);
+  EXPECT_EQ(rig.hp.display.cell(4, 55).attr.byte, 0x1E);
   EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{4, 56}));
   EXPECT_EQ(rig.hp.display.mark(), CursorMark::hidden);
   c.put_char(7);
@@ -129,9 +129,9 @@ TEST(Console, DirectOutputKeepsTheCellsColours) {
   c.set_colour(7, 0);
   c.direct_output("*Break*\r\nnext");
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 1), "*Break*");
-  EXPECT_EQ(rig.hp.display.cell(1, 1).attr, 0x1E);
+  EXPECT_EQ(rig.hp.display.cell(1, 1).attr.byte, 0x1E);
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 2), "next");
-  EXPECT_EQ(c.screen().cursor_col(), 5);
+  EXPECT_EQ(c.screen().cursor().col, 5);
   c.direct_output("\a");
   EXPECT_EQ(rig.hp.display.bells(), 1);
 }
@@ -146,7 +146,7 @@ TEST(Console, FunctionKeyRowAndClearScreen) {
   c.set_function_key_row(true);
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25),
             std::string(function_key_labels()).substr(0, 74));
-  EXPECT_EQ(c.screen().cursor_row(), 4);
+  EXPECT_EQ(c.screen().cursor().row, 4);
   c.clear_screen();
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25),
             std::string(function_key_labels()).substr(0, 74));
@@ -220,8 +220,8 @@ TEST(Console, RunCommandHandsTheCursorOverAndTakesItBack) {
   c.run_command("x");
   EXPECT_EQ(rig.hp.display.mark(), CursorMark::hidden);
   EXPECT_EQ(rig.hp.display.forgets(), 1);
-  EXPECT_EQ(c.screen().cursor_row(), 24);  // row 25 made the window scroll
-  EXPECT_EQ(c.screen().cursor_col(), 1);
+  EXPECT_EQ(c.screen().cursor().row, 24);  // row 25 made the window scroll
+  EXPECT_EQ(c.screen().cursor().col, 1);
   EXPECT_EQ(rig.hp.display.scrolls(), 1);
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25), "kept");
 }
@@ -237,8 +237,8 @@ TEST(Console, RunCommandFailuresComeAfterTheTakeBack) {
     rig.hp.launcher.set_result(result);
     EXPECT_EQ(failure_of([&] { c.run_command("x"); }), number);
     EXPECT_EQ(rig.hp.display.mark_history().back(), CursorMark::hidden);
-    EXPECT_EQ(c.screen().cursor_row(), 6);  // where it stood before the call
-    EXPECT_EQ(c.screen().cursor_col(), 9);
+    EXPECT_EQ(c.screen().cursor().row, 6);  // where it stood before the call
+    EXPECT_EQ(c.screen().cursor().col, 9);
     EXPECT_EQ(c.screen().fg_colour(), 15);
   }
 }

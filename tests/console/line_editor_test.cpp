@@ -84,7 +84,7 @@ TEST_P(EditingKeys, LineCursorModeAndScreen) {
   // cursor on the cell of its index.
   EXPECT_EQ(f.row(4), rtrim(std::string(52, ' ') + c.text));
   EXPECT_EQ(f.cursor(), (Position{4, 53 + static_cast<int>(c.cursor)}));
-  EXPECT_EQ(f.console.screen().cursor_col(), 53 + static_cast<int>(c.cursor));
+  EXPECT_EQ(f.console.screen().cursor().col, 53 + static_cast<int>(c.cursor));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,8 +188,8 @@ TEST(LineEditor, EnterAcceptsAndLeavesTheCursorWhereItStood) {
   Field f;
   EXPECT_EQ(f.type("abc<Left><Left><Enter>"), "abc");
   EXPECT_TRUE(f.state().done);
-  EXPECT_EQ(f.console.screen().cursor_row(), 4);
-  EXPECT_EQ(f.console.screen().cursor_col(), 54);
+  EXPECT_EQ(f.console.screen().cursor().row, 4);
+  EXPECT_EQ(f.console.screen().cursor().col, 54);
 }
 
 TEST(LineEditor, EnterTakesTheBatchFirst) {
@@ -207,8 +207,8 @@ TEST(LineEditorWrap, TwentyEighthCharacterFillsColumn80AndTheCursorMovesOnAtOnce
   f.type("b");
   EXPECT_EQ(f.cell(4, 80).glyph, 'b');
   EXPECT_EQ(f.cursor(), (Position{5, 1}));
-  EXPECT_EQ(f.console.screen().cursor_col(), 1);  // not the pending wrap
-  EXPECT_EQ(f.cell(5, 1), (platform::Cell{' ', kYellow, true}));
+  EXPECT_EQ(f.console.screen().cursor().col, 1);  // not the pending wrap
+  EXPECT_EQ(f.cell(5, 1), (platform::Cell{' ', platform::Attribute{kYellow}, true}));
   f.type("c");
   EXPECT_EQ(f.cell(5, 1).glyph, 'c');
   EXPECT_EQ(f.cursor(), (Position{5, 2}));
@@ -361,7 +361,7 @@ TEST(LineEditor, CtrlTSwitchesTheFunctionKeyRowAndKeepsTheLine) {
   f.type("c<C-T>");
   EXPECT_FALSE(f.console.function_key_row());
   EXPECT_EQ(row_text(f.hp.display.grid(), 25), std::string(80, ' '));
-  EXPECT_EQ(f.cell(25, 1).attr, kYellow);
+  EXPECT_EQ(f.cell(25, 1).attr.byte, kYellow);
   EXPECT_EQ(f.state().text, "abc");
   EXPECT_EQ(f.cursor(), (Position{4, 56}));
 }
@@ -372,7 +372,7 @@ TEST(LineEditor, FunctionKeyRowLeftOnComesBackWithClearScreen) {
   f.console.set_colour(15, 1);
   f.console.clear_screen();
   EXPECT_EQ(row_text(f.hp.display.grid(), 25), function_key_labels());
-  EXPECT_EQ(f.cell(25, 1).attr, 0x1F);
+  EXPECT_EQ(f.cell(25, 1).attr.byte, 0x1F);
   EXPECT_EQ(f.row(24), "");
   EXPECT_EQ(f.cursor(), (Position{1, 1}));
 }

@@ -40,7 +40,7 @@ struct Rig {
     console.read_field("", options, target);
   }
   std::string row(int r) const { return row_trimmed(hp.display.grid(), r); }
-  Position cursor() const { return {console.screen().cursor_row(), console.screen().cursor_col()}; }
+  Position cursor() const { return {console.screen().cursor().row, console.screen().cursor().col}; }
 };
 
 std::string at53(const std::string& s) {

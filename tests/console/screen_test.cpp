@@ -19,15 +19,15 @@ using test::failure_of;
 
 TEST(ScreenModel, StartsWhereTheDisplayCursorStands) {
   ScreenModel at_row_10({10, 33});
-  EXPECT_EQ(at_row_10.cursor_row(), 10);
-  EXPECT_EQ(at_row_10.cursor_col(), 33);
+  EXPECT_EQ(at_row_10.cursor().row, 10);
+  EXPECT_EQ(at_row_10.cursor().col, 33);
   EXPECT_EQ(at_row_10.take_scrolls(), 0);
   EXPECT_EQ(at_row_10.text_attribute().byte, 0x07);
 
   // Row 25 is taken as row 24, with the window scrolled once.
   ScreenModel at_bottom({25, 5});
-  EXPECT_EQ(at_bottom.cursor_row(), 24);
-  EXPECT_EQ(at_bottom.cursor_col(), 5);
+  EXPECT_EQ(at_bottom.cursor().row, 24);
+  EXPECT_EQ(at_bottom.cursor().col, 5);
   EXPECT_EQ(at_bottom.take_scrolls(), 1);
   // Nothing the program has written yet is known, except the scrolled-in row.
   EXPECT_FALSE(at_bottom.cell(1, 1).known);
@@ -69,19 +69,20 @@ TEST(ScreenModel, CursorRule) {
   for (const auto& at : {std::pair{0, 1}, {26, 1}, {3, 0}, {3, 81}, {-3, 1}}) {
     EXPECT_EQ(failure_of([&] { s.move_cursor(at.first, at.second); }), 5)
         << at.first << "," << at.second;
-    EXPECT_EQ(s.cursor_row(), 5);
-    EXPECT_EQ(s.cursor_col(), 7);
+    EXPECT_EQ(s.cursor().row, 5);
+    EXPECT_EQ(s.cursor().col, 7);
   }
   s.move_cursor(25, 1);  // the bottom row is a valid target
-  EXPECT_EQ(s.cursor_row(), 25);
+  EXPECT_EQ(s.cursor().row, 25);
 
   // A row alone keeps a pending wrap: the next byte goes below the new row.
   s.move_cursor(1, 1);
   s.put_text(std::string(80, 'x'));
-  ASSERT_EQ(s.cursor_col(), 81);
+  ASSERT_EQ(s.cursor().col, 81);
   s.move_cursor(3);
-  EXPECT_EQ(s.cursor_col(), 81);
+  EXPECT_TRUE(s.pending_wrap());
   s.put_text("y");
+  EXPECT_FALSE(s.pending_wrap());
   EXPECT_EQ(s.cell(4, 1).glyph, 'y');
 }
 
@@ -111,8 +112,8 @@ TEST(ScreenModel, TextRule) {
     s.move_cursor(c.row, c.col);
     const std::string text(static_cast<std::size_t>(c.length), 'a');
     c.line ? s.put_line(text) : s.put_text(text);
-    EXPECT_EQ(s.cursor_row(), c.end_row) << c.what;
-    EXPECT_EQ(s.cursor_col(), c.end_col) << c.what;
+    EXPECT_EQ(s.cursor().row, c.end_row) << c.what;
+    EXPECT_EQ(s.cursor().col, c.end_col) << c.what;
     EXPECT_EQ(s.take_scrolls(), 0) << c.what;
     if (c.length) {
       EXPECT_EQ(s.cell(c.first_row, c.first_col).glyph, 'a') << c.what;
@@ -125,10 +126,10 @@ TEST(ScreenModel, PendingWrapIsDeferred) {
   s.clear_screen();
   s.put_text(std::string(80, 'x'));
   s.put_text("");  // changes nothing, not even the pending wrap
-  EXPECT_EQ(s.cursor_col(), 81);
+  EXPECT_EQ(s.cursor().col, 81);
   s.put_line("");
-  EXPECT_EQ(s.cursor_row(), 2);
-  EXPECT_EQ(s.cursor_col(), 1);
+  EXPECT_EQ(s.cursor().row, 2);
+  EXPECT_EQ(s.cursor().col, 1);
   EXPECT_EQ(row_trimmed(s.grid(), 2), "");
 }
 
@@ -145,19 +146,19 @@ TEST(ScreenModel, ScrollingKeepsRow25AndFillsInTheColourOfTheMoment) {
   s.move_cursor(24, 10);
   s.put_line("last");
   EXPECT_EQ(s.take_scrolls(), 1);
-  EXPECT_EQ(s.cursor_row(), 24);
-  EXPECT_EQ(s.cursor_col(), 1);
+  EXPECT_EQ(s.cursor().row, 24);
+  EXPECT_EQ(s.cursor().col, 1);
   EXPECT_EQ(row_trimmed(s.grid(), 1), "second");
   EXPECT_EQ(row_trimmed(s.grid(), 23), "         last");
-  EXPECT_EQ(s.cell(24, 80).attr, 0x1F);
+  EXPECT_EQ(s.cell(24, 80).attr.byte, 0x1F);
   EXPECT_EQ(row_trimmed(s.grid(), 25), "bottom");
 
   // A line advance from row 25 scrolls the window and lands on row 24.
   s.move_cursor(25, 3);
   s.line_advance();
   EXPECT_EQ(s.take_scrolls(), 1);
-  EXPECT_EQ(s.cursor_row(), 24);
-  EXPECT_EQ(s.cursor_col(), 1);
+  EXPECT_EQ(s.cursor().row, 24);
+  EXPECT_EQ(s.cursor().col, 1);
   EXPECT_EQ(row_trimmed(s.grid(), 25), "bottom");
 }
 
@@ -166,12 +167,12 @@ TEST(ScreenModel, ClearScreen) {
   s.set_colour(15, 1);
   s.clear_screen();
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(s.cell(row, 1).attr, 0x1F);
-    EXPECT_EQ(s.cell(row, 80).attr, 0x1F);
+    EXPECT_EQ(s.cell(row, 1).attr.byte, 0x1F);
+    EXPECT_EQ(s.cell(row, 80).attr.byte, 0x1F);
     EXPECT_TRUE(s.cell(row, 80).known);
   }
-  EXPECT_EQ(s.cursor_row(), 1);
-  EXPECT_EQ(s.cursor_col(), 1);
+  EXPECT_EQ(s.cursor().row, 1);
+  EXPECT_EQ(s.cursor().col, 1);
 }
 
 struct ControlCase {
@@ -194,8 +195,8 @@ TEST(ScreenModel, ControlBytes) {
     s.clear_screen();
     s.move_cursor(c.row, c.col);
     s.put_char(c.byte);
-    EXPECT_EQ(s.cursor_row(), c.end_row) << int(c.byte) << " at " << c.row << "," << c.col;
-    EXPECT_EQ(s.cursor_col(), c.end_col) << int(c.byte) << " at " << c.row << "," << c.col;
+    EXPECT_EQ(s.cursor().row, c.end_row) << int(c.byte) << " at " << c.row << "," << c.col;
+    EXPECT_EQ(s.cursor().col, c.end_col) << int(c.byte) << " at " << c.row << "," << c.col;
     EXPECT_EQ(s.take_scrolls(), 0) << int(c.byte);
   }
 }
@@ -207,11 +208,11 @@ TEST(ScreenModel, BellAndClearBytesWriteNoCell) {
   s.put_char(7);
   EXPECT_EQ(s.take_bells(), 1);
   EXPECT_EQ(s.cell(3, 3).glyph, ' ');
-  EXPECT_EQ(s.cursor_col(), 3);
+  EXPECT_EQ(s.cursor().col, 3);
   s.put_text("abc");
   s.put_char(12);
   EXPECT_EQ(row_trimmed(s.grid(), 3), "");
-  EXPECT_EQ(s.cursor_row(), 1);
+  EXPECT_EQ(s.cursor().row, 1);
 }
 
 TEST(ScreenModel, EveryOtherByteIsItsPicture) {
@@ -221,7 +222,7 @@ TEST(ScreenModel, EveryOtherByteIsItsPicture) {
                              '\x1B', '\x7F', '\x80', '\xFF'};
   s.put_text(bytes);
   EXPECT_EQ(row_text(s.grid(), 1).substr(0, bytes.size()), bytes);
-  EXPECT_EQ(s.cursor_col(), 1 + static_cast<int>(bytes.size()));
+  EXPECT_EQ(s.cursor().col, 1 + static_cast<int>(bytes.size()));
 }
 
 TEST(ScreenModel, ChildCursorOnRow25Scrolls) {
@@ -232,8 +233,8 @@ TEST(ScreenModel, ChildCursorOnRow25Scrolls) {
   s.forget_cells();
   s.take_cursor({25, 12});
   EXPECT_EQ(s.take_scrolls(), 1);
-  EXPECT_EQ(s.cursor_row(), 24);
-  EXPECT_EQ(s.cursor_col(), 1);
+  EXPECT_EQ(s.cursor().row, 24);
+  EXPECT_EQ(s.cursor().col, 1);
   EXPECT_FALSE(s.cell(25, 1).known);  // what the child wrote stays the child's
   EXPECT_TRUE(s.cell(24, 1).known);
 }

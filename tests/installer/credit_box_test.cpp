@@ -71,7 +71,7 @@ TEST(CreditBox, EachColourDrawsTheSameRowsAndOnlyTheForegroundChanges) {
     for (int r = 1; r <= 6; ++r) {
       EXPECT_EQ(cols(s.grid(), r, 47, 78), rows[r - 1]) << "row " << r;
       for (int c = 47; c <= 78; ++c)
-        EXPECT_EQ(s.hp.display.cell(r, c).attr, Attribute::from_colours(colour, 0).byte);
+        EXPECT_EQ(s.hp.display.cell(r, c).attr.byte, Attribute::from_colours(colour, 0).byte);
       for (int c : {1, 20, 46, 79, 80}) EXPECT_EQ(s.hp.display.cell(r, c), before[r - 1][c - 1]);
     }
     for (int r = 7; r <= 25; ++r) EXPECT_EQ(s.grid()[r - 1], before[r - 1]) << "row " << r;
@@ -90,7 +90,7 @@ TEST(CreditBox, KeepsTheBackgroundInEffectAndTakesItsOwnThirdRow) {
   EXPECT_EQ(cols(s.grid(), 3, 47, 78), row3);
   EXPECT_EQ(cols(s.grid(), 2, 47, 78), kSide);
   EXPECT_EQ(cols(s.grid(), 4, 47, 78), kSide);
-  EXPECT_EQ(s.hp.display.cell(3, 60).attr, 0x1C);
+  EXPECT_EQ(s.hp.display.cell(3, 60).attr.byte, 0x1C);
   EXPECT_EQ(s.con.screen().text_attribute().byte, 0x17);  // 7 on the same blue
 }
 
@@ -99,12 +99,12 @@ TEST(CreditBox, TitleLineFillsTheInteriorInRed) {
   opening_flash(s.con, s.state);
   draw_title_line(s.con);
   EXPECT_EQ(cols(s.grid(), 2, 53, 74), kTitle);
-  for (int c = 53; c <= 74; ++c) EXPECT_EQ(s.hp.display.cell(2, c).attr, 0x04) << c;
+  for (int c = 53; c <= 74; ++c) EXPECT_EQ(s.hp.display.cell(2, c).attr.byte, 0x04) << c;
   // The frame around it is the box's, in light red.
   EXPECT_EQ(cols(s.grid(), 2, 47, 52), kSide.substr(0, 6));
   EXPECT_EQ(cols(s.grid(), 2, 75, 78), kSide.substr(28));
-  EXPECT_EQ(s.hp.display.cell(2, 52).attr, 0x0C);
-  EXPECT_EQ(s.hp.display.cell(2, 78).attr, 0x0C);
+  EXPECT_EQ(s.hp.display.cell(2, 52).attr.byte, 0x0C);
+  EXPECT_EQ(s.hp.display.cell(2, 78).attr.byte, 0x0C);
   EXPECT_EQ(s.hp.display.cursor(), (platform::Position{3, 1}));
   EXPECT_EQ(s.con.screen().text_attribute().byte, 0x04);  // the prompt follows in it
 }
@@ -133,7 +133,7 @@ class ColourAtEachPass final : public platform::BusyCost {
   explicit ColourAtEachPass(const platform::headless::HeadlessDisplay& display)
       : display_(display) {}
   void pause_pass() override {
-    const int fg = display_.cell(1, 50).attr & 0x0F;
+    const int fg = display_.cell(1, 50).attr.byte & 0x0F;
     if (runs_.empty() || runs_.back().first != fg) runs_.emplace_back(fg, 0);
     ++runs_.back().second;
   }
@@ -164,8 +164,8 @@ TEST(Flash, OpeningFlashShowsDarkGreyThenRedAndEndsInLightRed) {
   // No pause before the first drawing: dark grey for one long pause, red for
   // the next, light red at the end.
   EXPECT_EQ(rig.busy.runs(), (std::vector<std::pair<int, long>>{{8, 1000}, {4, 1000}}));
-  EXPECT_EQ(rig.hp.display.cell(1, 50).attr, 0x0C);
-  EXPECT_EQ(rig.hp.display.cell(6, 78).attr, 0x0C);
+  EXPECT_EQ(rig.hp.display.cell(1, 50).attr.byte, 0x0C);
+  EXPECT_EQ(rig.hp.display.cell(6, 78).attr.byte, 0x0C);
   EXPECT_EQ(rig.state.pause_counter, 1000.0f);
   EXPECT_EQ(rig.con.screen().text_attribute().byte, 0x07);
 }
@@ -186,7 +186,7 @@ TEST(Flash, AnswerFlashPausesOverTheAnswerThenBlanksTheInterior) {
   EXPECT_EQ(rig.state.pause_counter, 1000.0f);
   // The title line and the answer are gone; the box stands in light red.
   for (int r = 2; r <= 4; ++r) EXPECT_EQ(cols(rig.hp.display.grid(), r, 47, 78), kSide) << r;
-  EXPECT_EQ(rig.hp.display.cell(4, 53).attr, 0x0C);
+  EXPECT_EQ(rig.hp.display.cell(4, 53).attr.byte, 0x0C);
 }
 
 }  // namespace

@@ -40,12 +40,12 @@ TEST(Driver, AWholeRunLaunchesTheHookAndEndsOnTheSuccessBox) {
   const auto& d = rig.hp.display;
   // The success box in dark grey over the art's upper right corner.
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusSuccess));
-  for (int col = 47; col <= 78; ++col) EXPECT_EQ(d.cell(1, col).attr & 0x0F, 8) << col;
+  for (int col = 47; col <= 78; ++col) EXPECT_EQ(d.cell(1, col).attr.byte & 0x0F, 8) << col;
   EXPECT_EQ(rig.row(1), box_row("   \xDF" + std::string(27, '\xDC') + "\xDF"));
   // The bar's remainder on row 7: eight blocks in light red, then a blank.
   for (int col = 67; col <= 74; ++col) {
     EXPECT_EQ(d.cell(7, col).glyph, 0xDC) << col;
-    EXPECT_EQ(d.cell(7, col).attr, 0x0C) << col;
+    EXPECT_EQ(d.cell(7, col).attr.byte, 0x0C) << col;
   }
   EXPECT_EQ(d.cell(7, 75).glyph, ' ');
   for (int row : {23, 24, 25}) EXPECT_EQ(rig.row(row), "") << row;
@@ -74,7 +74,7 @@ TEST(Driver, ACommandTooLongForTheInterpreterEndsOnTheAbortBox) {
             "ivra-install: not installed: the command line would be 125 bytes, the limit is 124");
   EXPECT_TRUE(rig.hp.launcher.calls().empty());
   EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
-  for (int col = 47; col <= 78; ++col) EXPECT_EQ(rig.hp.display.cell(3, col).attr & 0x0F, 12);
+  for (int col = 47; col <= 78; ++col) EXPECT_EQ(rig.hp.display.cell(3, col).attr.byte & 0x0F, 12);
   // The abort box stands over the echo line, which took rows 3 and 4.
   EXPECT_EQ(rig.row(3).substr(0, 46), (std::string(kEchoPrefix) + a + "\\mkpcbtxt ").substr(0, 46));
   EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
@@ -131,14 +131,14 @@ TEST(Driver, AUtilityThatFailedEndsOnTheAbortBoxAfterTheRedraw) {
 bool shows_the_art(const platform::headless::HeadlessDisplay& d) {
   for (const platform::Row& row : d.grid())
     for (const platform::Cell& cell : row)
-      if (cell.known && cell.glyph == 0xDC && cell.attr == 0x05) return true;
+      if (cell.known && cell.glyph == 0xDC && cell.attr.byte == 0x05) return true;
   return false;
 }
 
 bool shows_a_cleared_screen(const platform::headless::HeadlessDisplay& d) {
   for (const platform::Row& row : d.grid())
     for (const platform::Cell& cell : row)
-      if (!cell.known || cell.glyph != ' ' || cell.attr != 0x07) return false;
+      if (!cell.known || cell.glyph != ' ' || cell.attr.byte != 0x07) return false;
   return true;
 }
 

@@ -89,9 +89,9 @@ TEST(Hook, OneCharacterMoreIsRefusedOverTheHookScreen) {
   // light red, the echo line in white on rows 3 and 4.
   const auto& d = run.rig.hp.display;
   EXPECT_EQ(run.rig.row(2).substr(0, 28), std::string(28, '\xDC'));
-  EXPECT_EQ(d.cell(2, 1).attr, 0x0C);
+  EXPECT_EQ(d.cell(2, 1).attr.byte, 0x0C);
   EXPECT_EQ(run.rig.row(10), bar_line().str().substr(0, 74));
-  EXPECT_EQ(d.cell(3, 1).attr, 0x0F);
+  EXPECT_EQ(d.cell(3, 1).attr.byte, 0x0F);
   EXPECT_EQ(run.rig.row(3).substr(0, 10), std::string(kEchoPrefix));
   EXPECT_EQ(run.rig.row(4).substr(0, 4), std::string("mmmm"));
   EXPECT_EQ(run.rig.row(3).substr(46, 32), std::string(kStatusAbort));
@@ -105,7 +105,7 @@ TEST(Hook, AnEchoLineOfExactly80LeavesTheCursorOnRow4) {
   console::Console console(p);
   auto state = state_of(std::string(32, 'm') + "\\", "\\", "\\");
   ASSERT_EQ(echo_line(state).size(), 80u);
-  rig.hp.launcher.on_run([&] { EXPECT_EQ(console.screen().cursor_row(), 4); });
+  rig.hp.launcher.on_run([&] { EXPECT_EQ(console.screen().cursor().row, 4); });
   try {
     run_hook(console, state);
   } catch (const ProgramEnded&) {

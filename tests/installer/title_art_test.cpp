@@ -188,10 +188,10 @@ TEST_P(TitleArtScreen, ArtStandsOnRows2To22WithTheCursorAtRow24) {
       SCOPED_TRACE("art row " + std::to_string(k) + ", column " + std::to_string(c));
       if (c <= art.width) {
         EXPECT_EQ(cell.glyph, art.cells[static_cast<std::size_t>(c - 1)].glyph);
-        EXPECT_EQ(cell.attr, art.cells[static_cast<std::size_t>(c - 1)].attribute().byte);
+        EXPECT_EQ(cell.attr.byte, art.cells[static_cast<std::size_t>(c - 1)].attribute().byte);
       } else {
         EXPECT_EQ(cell.glyph, ' ');
-        EXPECT_EQ(cell.attr, fill.byte);
+        EXPECT_EQ(cell.attr.byte, fill.byte);
       }
     }
   }
@@ -200,9 +200,9 @@ TEST_P(TitleArtScreen, ArtStandsOnRows2To22WithTheCursorAtRow24) {
   const Attribute row24 = from + 22 >= 24 ? on(8, 0) : on(7, 0);
   for (int c = 1; c <= 80; ++c) {
     EXPECT_EQ(d.cell(23, c).glyph, ' ');
-    EXPECT_EQ(d.cell(23, c).attr, row23.byte) << c;
+    EXPECT_EQ(d.cell(23, c).attr.byte, row23.byte) << c;
     EXPECT_EQ(d.cell(24, c).glyph, ' ');
-    EXPECT_EQ(d.cell(24, c).attr, row24.byte) << c;
+    EXPECT_EQ(d.cell(24, c).attr.byte, row24.byte) << c;
   }
   // The row the cursor stood on ends above the art; row 25 never scrolls.
   if (s.row <= 24) {
@@ -238,12 +238,11 @@ TEST(TitleArt, ScrollingCarriesTheShadeBackgroundPastTheShorterRowsAfterRows3_4A
   for (auto [row, from_col] : {std::pair{5, 55}, std::pair{6, 67}, std::pair{8, 66}})
     for (int c = from_col; c <= 80; ++c) {
       EXPECT_EQ(hp.display.cell(row, c).glyph, ' ');
-      EXPECT_EQ(Attribute{hp.display.cell(row, c).attr}.background(), 5) << row << "," << c;
+      EXPECT_EQ(hp.display.cell(row, c).attr.background(), 5) << row << "," << c;
     }
   // Elsewhere past the widths the background stays black.
   for (int row = 2; row <= 24; ++row)
-    EXPECT_EQ(Attribute{hp.display.cell(row, 80).attr}.background(),
-              row == 5 || row == 6 || row == 8 ? 5 : 0)
+    EXPECT_EQ(hp.display.cell(row, 80).attr.background(), row == 5 || row == 6 || row == 8 ? 5 : 0)
         << row;
 }
 

@@ -24,8 +24,7 @@ constexpr TerminalKind kTruecolor{ColourMode::truecolor, false};
 constexpr TerminalKind kLinux{ColourMode::ansi16, true};
 
 Frame frame_of(ScreenModel& model, CursorMark mark = CursorMark::hidden) {
-  return Frame{model.grid(), model.cursor_row(),   model.cursor_col(),
-               mark,         model.take_scrolls(), model.take_bells()};
+  return Frame{model.grid(), model.cursor(), mark, model.take_scrolls(), model.take_bells()};
 }
 
 // A renderer that has painted a cleared screen (light grey on black) and
@@ -112,9 +111,9 @@ TEST(Sgr, TheWholeStateWhenTheTerminalsIsNotKnown) {
       {0x08, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
   };
   for (const Case& c : cases) {
-    const auto attr = static_cast<std::uint8_t>(c.attr);
-    EXPECT_EQ(sgr_change(-1, attr, ColourMode::ansi16), c.ansi);
-    EXPECT_EQ(sgr_change(-1, attr, ColourMode::truecolor), c.rgb);
+    const Attribute attr{static_cast<std::uint8_t>(c.attr)};
+    EXPECT_EQ(sgr_change(std::nullopt, attr, ColourMode::ansi16), c.ansi);
+    EXPECT_EQ(sgr_change(std::nullopt, attr, ColourMode::truecolor), c.rgb);
   }
 }
 
@@ -136,9 +135,10 @@ TEST(Sgr, TheSmallestChangeFromAKnownState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-    const auto to = static_cast<std::uint8_t>(c.to);
-    EXPECT_EQ(sgr_change(c.from, to, ColourMode::ansi16), c.ansi);
-    EXPECT_EQ(sgr_change(c.from, to, ColourMode::truecolor), c.rgb);
+    const Attribute from{static_cast<std::uint8_t>(c.from)};
+    const Attribute to{static_cast<std::uint8_t>(c.to)};
+    EXPECT_EQ(sgr_change(from, to, ColourMode::ansi16), c.ansi);
+    EXPECT_EQ(sgr_change(from, to, ColourMode::truecolor), c.rgb);
   }
 }
 
@@ -442,8 +442,7 @@ void run_against_terminal(TerminalKind kind, unsigned seed, int rows = kRows, in
     scroll_window(before, frame.scrolls);
     bells += frame.bells;
     term.feed(renderer.render(frame));
-    ASSERT_EQ(renderer.render({model.grid(), model.cursor_row(), model.cursor_col(), mark, 0, 0}),
-              "");
+    ASSERT_EQ(renderer.render({model.grid(), model.cursor(), mark, 0, 0}), "");
 
     ASSERT_EQ(test::grid_mismatches(term, model.grid(), truecolor), "");
     for (int row = 1; row <= kRows; ++row) {
@@ -463,7 +462,7 @@ void run_against_terminal(TerminalKind kind, unsigned seed, int rows = kRows, in
     ASSERT_EQ(term.bells(), bells);
     ASSERT_EQ(term.cursor_visible(), mark != CursorMark::hidden);
     if (mark != CursorMark::hidden) {
-      ASSERT_EQ(term.cursor(), (Position{model.cursor_row(), std::min(model.cursor_col(), 80)}));
+      ASSERT_EQ(term.cursor(), (Position{model.cursor().row, std::min(model.cursor().col, 80)}));
       if (!kind.linux_console) {
         ASSERT_FALSE(term.cursor_blink());
         ASSERT_EQ(term.cursor_shape(), mark == CursorMark::normal

@@ -230,7 +230,7 @@ TEST(TerminalSession, AChildGetsTheFoundModeAndTheCursorIsReadBackAfterIt) {
   TerminalSession session(term.tty(), TerminalKind{}, kQuick);
   PosixDisplay display(session);
   Grid grid{};
-  display.present(Frame{grid, 10, 81, CursorMark::normal, 0, 0});
+  display.present(Frame{grid, {10, 81}, CursorMark::normal, 0, 0});
 
   session.hand_over();
   EXPECT_TRUE(same_mode(term.found(), term.mode()));
@@ -257,7 +257,7 @@ struct Writes {
 Grid grid_with(std::string_view text, int row) {
   Grid grid{};
   for (std::size_t i = 0; i < text.size(); ++i)
-    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), 0x07, true};
+    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), Attribute{0x07}, true};
   return grid;
 }
 
@@ -270,8 +270,8 @@ TEST(TerminalSession, FramesGoOutInOneWriteWhenTheProgramWaits) {
   const std::size_t at_start = writes.list.size();
   const Grid first = grid_with("first", 3);
   const Grid second = grid_with("second", 3);
-  session.present(Frame{first, 3, 6, CursorMark::hidden, 0, 0});
-  session.present(Frame{second, 3, 7, CursorMark::normal, 0, 1});
+  session.present(Frame{first, {3, 6}, CursorMark::hidden, 0, 0});
+  session.present(Frame{second, {3, 7}, CursorMark::normal, 0, 1});
   EXPECT_EQ(writes.list.size(), at_start) << "drawn before the wait";
   term.type("k");  // in the tty, not read yet: next_key waits for it
   EXPECT_EQ(session.next_key()->code, 'k');
@@ -292,7 +292,7 @@ TEST(TerminalSession, APollingCallerIsShownTheScreenWhenItStartsToWait) {
   TerminalSession session(term.tty(), TerminalKind{}, writes.options());
   const std::size_t at_start = writes.list.size();
   const Grid grid = grid_with("title", 2);
-  session.present(Frame{grid, 2, 6, CursorMark::hidden, 0, 0});
+  session.present(Frame{grid, {2, 6}, CursorMark::hidden, 0, 0});
   for (long i = 0; i < TerminalSession::kInstantLooks; ++i) EXPECT_FALSE(session.key_waiting());
   EXPECT_EQ(writes.list.size(), at_start);
   term.type("k");
@@ -323,13 +323,13 @@ TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
   {
     TerminalSession session(term.tty(), TerminalKind{}, writes.options());
     const Grid grid = grid_with("screen", 5);
-    session.present(Frame{grid, 5, 7, CursorMark::normal, 0, 0});
+    session.present(Frame{grid, {5, 7}, CursorMark::normal, 0, 0});
     session.show();
     term.resize(20, 70);
     raise(SIGWINCH);
     EXPECT_FALSE(session.key_waiting());
     ASSERT_NE(writes.list.back().find("Enlarge it."), std::string::npos);
-    session.present(Frame{grid, 5, 7, CursorMark::hidden, 0, 0});
+    session.present(Frame{grid, {5, 7}, CursorMark::hidden, 0, 0});
   }
   EXPECT_TRUE(eventually([&] {
     return term.output().find("\x1b[2J", term.output().find("Enlarge it.")) != std::string::npos;

@@ -20,7 +20,7 @@ std::string row_attrs(const platform::Grid& grid, int row, int from_col, int to_
   std::string out;
   for (int col = from_col; col <= to_col; ++col) {
     char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", grid[row - 1][col - 1].attr);
+    std::snprintf(hex, sizeof hex, "%02X", grid[row - 1][col - 1].attr.byte);
     if (!out.empty()) out += ' ';
     out += hex;
   }

@@ -222,15 +222,15 @@ std::string grid_mismatches(const VtermScreen& term, const platform::Grid& grid,
       const char32_t ch = picture_of(want.glyph);
       const bool blank = ch == U' ' && (got.ch == U' ' || got.ch == 0);
       const bool same = (blank || got.ch == ch) &&
-                        (blank || got.fg == expected_foreground(want.attr, truecolor)) &&
-                        got.bg == expected_background(want.attr, truecolor) &&
-                        (blank || got.blink == ((want.attr & 0x80) != 0)) && !got.bold &&
+                        (blank || got.fg == expected_foreground(want.attr.byte, truecolor)) &&
+                        got.bg == expected_background(want.attr.byte, truecolor) &&
+                        (blank || got.blink == ((want.attr.byte & 0x80) != 0)) && !got.bold &&
                         !got.reverse && !got.underline;
       if (same) continue;
       if (++shown > 5) return report + "...\n";
       char where[64];
       std::snprintf(where, sizeof where, "row %d col %d: byte 0x%02X attr 0x%02X, shows ", row, col,
-                    want.glyph, want.attr);
+                    want.glyph, want.attr.byte);
       report += where + describe(got) + "\n";
     }
   }

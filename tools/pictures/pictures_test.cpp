@@ -12,7 +12,7 @@
 #include "installer/credit_box.hpp"
 #include "installer/hook.hpp"
 #include "installer/paths.hpp"
-#include "platform/posix/cp437.hpp"
+#include "platform/cp437.hpp"
 #include "tools/pictures/png_file.hpp"
 #include "tools/pictures/psf_font.hpp"
 #include "tools/pictures/screens.hpp"
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> glyphs(bool reversed) {
 }
 
 char32_t picture_of_glyph(int g, bool reversed) {
-  return platform::posix::cp437_picture(static_cast<std::uint8_t>(reversed ? 255 - g : g));
+  return platform::cp437_picture(static_cast<std::uint8_t>(reversed ? 255 - g : g));
 }
 
 void append_u16(std::vector<std::uint8_t>& out, unsigned v) {
@@ -179,7 +179,7 @@ TEST(Font, RefusesWhatItCannotDrawFrom) {
 
 Screen blank_screen() {
   Screen s;
-  for (auto& row : s.grid) row.fill(platform::Cell{' ', 0x07, true});
+  for (auto& row : s.grid) row.fill(platform::Cell{' ', platform::Attribute{0x07}, true});
   return s;
 }
 
@@ -202,10 +202,10 @@ void expect_cell(const Image& image, int row, int col, int fg, int bg, Lit lit) 
 TEST(Render, EachCellIsItsGlyphInItsVgaColours) {
   const PsfFont& font = debian_font();
   Screen s = blank_screen();
-  s.grid[2][4] = {'A', 0x1E, true};   // yellow on blue
-  s.grid[2][5] = {0xDB, 0x06, true};  // brown, not dark yellow
-  s.grid[2][6] = {0xDF, 0x8C, true};  // blinking light red: drawn lit, on black
-  s.grid[24][79] = {0xB1, 0x75, true};
+  s.grid[2][4] = {'A', {0x1E}, true};   // yellow on blue
+  s.grid[2][5] = {0xDB, {0x06}, true};  // brown, not dark yellow
+  s.grid[2][6] = {0xDF, {0x8C}, true};  // blinking light red: drawn lit, on black
+  s.grid[24][79] = {0xB1, {0x75}, true};
   const Image image = render(s, font);
   ASSERT_EQ(image.width, 640);
   ASSERT_EQ(image.height, 400);
@@ -231,7 +231,7 @@ TEST(Render, TheCursorMarkIsAnUnderlineOrTheLowerHalf) {
        {Case{platform::CursorMark::normal, 14}, Case{platform::CursorMark::insert, 8},
         Case{platform::CursorMark::hidden, 16}}) {
     Screen s = blank_screen();
-    s.grid[3][52] = {' ', 0x0E, true};
+    s.grid[3][52] = {' ', {0x0E}, true};
     s.cursor = {4, 53};
     s.mark = c.mark;
     const Image image = render(s, font);
@@ -256,7 +256,7 @@ TEST(Screens, TheScriptedRunShowsWhatEachPictureIsOf) {
   EXPECT_EQ(question.name, "question");
   EXPECT_EQ(text_at(question.screen, 3, 53, 22), installer::kPromptPcbtext);
   EXPECT_EQ(text_at(question.screen, 4, 53, kPcbtextAnswer.size()), kPcbtextAnswer);
-  EXPECT_EQ(question.screen.grid[3][52].attr & 0x0F, 14);
+  EXPECT_EQ(question.screen.grid[3][52].attr.byte & 0x0F, 14);
   EXPECT_EQ(question.screen.cursor,
             (platform::Position{4, 53 + static_cast<int>(kPcbtextAnswer.size())}));
 
@@ -267,10 +267,10 @@ TEST(Screens, TheScriptedRunShowsWhatEachPictureIsOf) {
 
   EXPECT_EQ(success.name, "success");
   EXPECT_EQ(text_at(success.screen, 3, 47, 32), installer::kStatusSuccess);
-  EXPECT_EQ(success.screen.grid[2][50].attr & 0x0F, 8);
+  EXPECT_EQ(success.screen.grid[2][50].attr.byte & 0x0F, 8);
   EXPECT_EQ(abort.name, "abort");
   EXPECT_EQ(text_at(abort.screen, 3, 47, 32), installer::kStatusAbort);
-  EXPECT_EQ(abort.screen.grid[2][50].attr & 0x0F, 12);
+  EXPECT_EQ(abort.screen.grid[2][50].attr.byte & 0x0F, 12);
   // The abort box stands over the hook screen: the command never ran.
   EXPECT_EQ(text_at(abort.screen, 3, 1, echo.size()), echo);
 }

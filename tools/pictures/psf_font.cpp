@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/posix/cp437.hpp"
+#include "platform/cp437.hpp"
 
 namespace ivra::pictures {
 
@@ -130,7 +130,7 @@ PsfFont PsfFont::parse(std::span<const std::uint8_t> bytes, const std::string& n
   const auto rest = bytes.subspan(bitmaps_end);
   const Table table = bitmaps_at == 4 ? psf1_table(rest) : psf2_table(rest, name);
   for (int b = 0; b < 256; ++b) {
-    const char32_t cp = platform::posix::cp437_picture(static_cast<std::uint8_t>(b));
+    const char32_t cp = platform::cp437_picture(static_cast<std::uint8_t>(b));
     const auto it = table.find(cp);
     if (it == table.end() || it->second >= glyphs) {
       char what[80];

@@ -21,8 +21,8 @@ Image render(const Screen& screen, const PsfFont& font) {
     for (int col = 0; col < platform::kCols; ++col) {
       const platform::Cell& cell = screen.grid[row][col];
       // Bit 7 is blink, not a bright background.
-      const auto fg = static_cast<std::uint8_t>(cell.attr & 0x0F);
-      const auto bg = static_cast<std::uint8_t>((cell.attr >> 4) & 0x07);
+      const auto fg = static_cast<std::uint8_t>(cell.attr.foreground());
+      const auto bg = static_cast<std::uint8_t>(cell.attr.background());
       const bool cursor_here = screen.mark != platform::CursorMark::hidden &&
                                screen.cursor.row == row + 1 && screen.cursor.col == col + 1;
       const int cursor_from = cursor_here ? mark_start(screen.mark, h) : h;

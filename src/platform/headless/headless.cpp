@@ -12,10 +12,7 @@ void HeadlessDisplay::present(const Frame& frame) {
   bool changed = frame.scrolls > 0 || frame.bells > 0;
   // The device scrolls its own rows first, as a terminal does; unknown cells
   // then keep what it shows, scrolled with everything else.
-  for (int n = 0; n < std::min(frame.scrolls, kRows); ++n) {
-    std::move(grid_.begin() + 1, grid_.begin() + (kRows - 1), grid_.begin());
-    grid_[kRows - 2].fill(Cell{' ', 0x07, false});
-  }
+  scroll_window(grid_, frame.scrolls, Cell{' ', Attribute{}, false});
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       Cell& shown = grid_[r][c];
@@ -29,7 +26,7 @@ void HeadlessDisplay::present(const Frame& frame) {
       }
     }
   }
-  const Position cursor{frame.cursor_row, std::min(frame.cursor_col, kCols)};
+  const Position cursor = clipped(frame.cursor);
   changed |= frame.mark != mark_ || (frame.mark != CursorMark::hidden && cursor != cursor_);
   cursor_ = cursor;
   if (mark_history_.empty() || mark_history_.back() != frame.mark)

@@ -4,6 +4,7 @@
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/input_keys.hpp"
+#include "platform/scan_codes.hpp"
 
 namespace ivra::platform::posix {
 
@@ -29,9 +30,9 @@ namespace ivra::platform::posix {
 namespace {
 
 constexpr char kEsc = '\x1b';
-constexpr Keystroke kEscKey{0x1B, 0x01};
-constexpr Keystroke kEnterKey{0x0D, 0x1C};
-constexpr Keystroke kTabKey{0x09, 0x0F};
+constexpr Keystroke kEscKey{0x1B, scan::esc};
+constexpr Keystroke kEnterKey{0x0D, scan::enter};
+constexpr Keystroke kTabKey{0x09, scan::tab};
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 // Longer than any key or reply a terminal sends; beyond it a sequence is
 // dropped as it streams past, without being kept.
@@ -180,6 +181,17 @@ Params parse_params(std::string_view s) {
     }
   }
   return p;
+}
+
+// CSI ? ... c: the reply to the device-attributes query.
+bool is_attributes_reply(const Params& p, char final) {
+  return p.marker == '?' && final == 'c' && p.plain;
+}
+
+// CSI row ; col R: a cursor-position report, which only a query makes one
+// (Shift+F3 with modifiers looks the same).
+bool is_cursor_report(const Params& p, char final) {
+  return p.marker == 0 && p.plain && final == 'R' && p.count == 2;
 }
 
 // Keys named by a final letter: cursor keys and F1-F4.
@@ -531,22 +543,21 @@ bool InputDecoder::is_reply(std::string_view body) const {
   if (body.empty() || body[0] == '[') return false;
   const char final = body.back();
   const Params p = parse_params(body.substr(0, body.size() - 1));
-  if (p.marker == '?' && final == 'c' && p.plain) return true;
-  return p.marker == 0 && p.plain && final == 'R' && p.count == 2 && expect_report_;
+  return is_attributes_reply(p, final) || (expect_report_ && is_cursor_report(p, final));
 }
 
 void InputDecoder::csi_unit(std::string_view body) {
   if (body[0] != '[') {
     const char final = body.back();
     const Params p = parse_params(body.substr(0, body.size() - 1));
-    if (p.marker == '?' && final == 'c' && p.plain) {
+    if (is_attributes_reply(p, final)) {
       // The device-attributes reply is sent after the cursor query as a
       // sentinel: any report still to come is stray.
       attributes_reply_ = true;
       expect_report_ = false;
       return;
     }
-    if (p.marker == 0 && p.plain && final == 'R' && p.count == 2 && expect_report_) {
+    if (expect_report_ && is_cursor_report(p, final)) {
       const int row = p.value[0];
       const int col = p.value[1];
       if (row >= 1 && col >= 1 && row < kParamCap && col < kParamCap) {
@@ -578,7 +589,7 @@ void InputDecoder::ss3_unit(std::string_view body) {
 
 void InputDecoder::alt_char(std::uint8_t c) {
   if (c == '\t') {
-    push_extended(0x0F);  // the Linux console's Shift+Tab
+    push_extended(scan::shift_tab);  // the Linux console's Shift+Tab
     return;
   }
   // Alt with anything else (Backspace, Enter, punctuation) exists only on an
@@ -588,9 +599,9 @@ void InputDecoder::alt_char(std::uint8_t c) {
 
 void InputDecoder::typed_byte(std::uint8_t b) {
   if (b == 0) {
-    push_extended(0x03);  // Ctrl+2
+    push_extended(scan::ctrl_2);
   } else if (b == erase_byte_ || b == 0x08 || b == 0x7F) {
-    keys_.push_back({0x08, 0x0E});
+    keys_.push_back({0x08, scan::backspace});
   } else {
     keys_.push_back({b, typed_scan(b)});
   }

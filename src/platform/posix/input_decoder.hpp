@@ -4,7 +4,6 @@
 // sleep. One persistent buffer and an incremental state machine: a sequence
 // split across reads is still one key.
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -14,10 +13,9 @@
 
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/posix/millis.hpp"
 
 namespace ivra::platform::posix {
-
-using Millis = std::chrono::milliseconds;
 
 class InputDecoder {
  public:

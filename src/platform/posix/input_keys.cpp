@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/scan_codes.hpp"
+
 namespace ivra::platform::posix {
 
 namespace {
@@ -17,10 +19,10 @@ constexpr ScanTable make_typed_scans() {
     std::uint8_t first_scan;
   };
   constexpr KeyRow rows[] = {
-      {"1234567890-=", "!@#$%^&*()_+", 0x02},
-      {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-      {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-      {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+      {"1234567890-=", "!@#$%^&*()_+", scan::key_1},
+      {"qwertyuiop[]", "QWERTYUIOP{}", scan::q},
+      {"asdfghjkl;'`", "ASDFGHJKL:\"~", scan::a},
+      {"\\zxcvbnm,./", "|ZXCVBNM<>?", scan::backslash},
   };
   for (const KeyRow& row : rows) {
     for (std::size_t i = 0; i < row.plain.size(); ++i) {
@@ -32,29 +34,31 @@ constexpr ScanTable make_typed_scans() {
   // Ctrl with a letter types the letter's control code on the letter's key.
   for (char c = 'a'; c <= 'z'; ++c) t[c - 'a' + 1] = t[static_cast<std::uint8_t>(c)];
   // Keys of their own, some sharing a control code with a Ctrl+letter.
-  t[' '] = 0x39;
-  t[0x08] = 0x0E;  // Backspace
-  t[0x09] = 0x0F;  // Tab
-  t[0x0A] = 0x1C;  // Ctrl+Enter
-  t[0x0D] = 0x1C;  // Enter
-  t[0x1B] = 0x01;  // Esc
-  t[0x1C] = 0x2B;  // Ctrl+Backslash
-  t[0x1D] = 0x1B;  // Ctrl+]
-  t[0x1E] = 0x07;  // Ctrl+^ (Ctrl+6)
-  t[0x1F] = 0x0C;  // Ctrl+_ (Ctrl+minus)
-  t[0x7F] = 0x0E;  // Ctrl+Backspace
+  t[' '] = scan::space;
+  t[0x08] = scan::backspace;
+  t[0x09] = scan::tab;
+  t[0x0A] = scan::enter;  // Ctrl+Enter
+  t[0x0D] = scan::enter;
+  t[0x1B] = scan::esc;
+  t[0x1C] = scan::backslash;      // Ctrl+Backslash
+  t[0x1D] = scan::right_bracket;  // Ctrl+]
+  t[0x1E] = scan::key_6;          // Ctrl+^ (Ctrl+6)
+  t[0x1F] = scan::minus;          // Ctrl+_ (Ctrl+minus)
+  t[0x7F] = scan::backspace;      // Ctrl+Backspace
   return t;
 }
 
 constexpr ScanTable kTypedScans = make_typed_scans();
 
 // Cursor keys, by TermKey up..page_down; 0 where the PC has no such key.
-constexpr std::array<std::uint8_t, 10> kCursorPlain = {0x48, 0x50, 0x4D, 0x4B, 0x47,
-                                                       0x4F, 0x52, 0x53, 0x49, 0x51};
+constexpr std::array<std::uint8_t, 10> kCursorPlain = {
+    scan::up,  scan::down,   scan::right, scan::left,    scan::home,
+    scan::end, scan::insert, scan::del,   scan::page_up, scan::page_down};
 // Ctrl+Up, Ctrl+Down, Ctrl+Insert and Ctrl+Delete exist only on an enhanced
 // keyboard; Alt with a cursor key likewise.
-constexpr std::array<std::uint8_t, 10> kCursorCtrl = {0,    0, 0x74, 0x73, 0x77,
-                                                      0x75, 0, 0,    0x84, 0x76};
+constexpr std::array<std::uint8_t, 10> kCursorCtrl = {
+    0, 0, scan::ctrl_right,   scan::ctrl_left,     scan::ctrl_home, scan::ctrl_end,
+    0, 0, scan::ctrl_page_up, scan::ctrl_page_down};
 
 }  // namespace
 
@@ -70,23 +74,23 @@ std::optional<std::uint8_t> pc_scan(TermPress press) {
     const int n = k - static_cast<int>(TermKey::f1);  // 0..11
     // F1-F10 have one block of ten codes per modifier; F11 and F12 came later
     // and have their own pairs.
-    int base10 = 0x3B;
-    int base11 = 0x85;
+    int base10 = scan::f1;
+    int base11 = scan::f11;
     if (press.mods.alt) {
-      base10 = 0x68;
-      base11 = 0x8B;
+      base10 = scan::alt_f1;
+      base11 = scan::alt_f11;
     } else if (press.mods.ctrl) {
-      base10 = 0x5E;
-      base11 = 0x89;
+      base10 = scan::ctrl_f1;
+      base11 = scan::ctrl_f11;
     } else if (press.mods.shift) {
-      base10 = 0x54;
-      base11 = 0x87;
+      base10 = scan::shift_f1;
+      base11 = scan::shift_f11;
     }
     return static_cast<std::uint8_t>(n < 10 ? base10 + n : base11 + n - 10);
   }
   if (press.key == TermKey::back_tab) {
     if (press.mods.alt || press.mods.ctrl) return std::nullopt;
-    return std::uint8_t{0x0F};
+    return scan::shift_tab;
   }
   if (press.mods.alt) return std::nullopt;
   // Shift with a cursor key reports the plain key.
@@ -103,10 +107,10 @@ std::optional<std::uint8_t> alt_scan(std::uint8_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return kTypedScans[c];
   // Alt with the top row has codes of its own: Alt+1 to Alt+9, Alt+0, then
   // minus and equals, in key order.
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(0x78 + (c - '1'));
-  if (c == '0') return std::uint8_t{0x81};
-  if (c == '-') return std::uint8_t{0x82};
-  if (c == '=') return std::uint8_t{0x83};
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(scan::alt_1 + (c - '1'));
+  if (c == '0') return scan::alt_0;
+  if (c == '-') return scan::alt_minus;
+  if (c == '=') return scan::alt_equals;
   return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/posix/render_moves.hpp"
 
+#include "platform/posix/sequences.hpp"
+
 namespace ivra::platform::posix {
 
 namespace {
@@ -20,26 +22,26 @@ int counted_cost(int n) {
 }
 
 void append_counted(std::string& out, int n, char final) {
-  out += "\x1b[";
+  out += seq::kCsi;
   if (n != 1) out += std::to_string(n);
   out += final;
 }
 
-int cup_cost(int row, int col) {
+int cup_cost(Position to) {
   int cost = 3;
-  if (row != 1) cost += digits(row);
-  if (col != 1) cost += 1 + digits(col);
+  if (to.row != 1) cost += digits(to.row);
+  if (to.col != 1) cost += 1 + digits(to.col);
   return cost;
 }
 
-void append_cup(std::string& out, int row, int col) {
-  out += "\x1b[";
-  if (row != 1) out += std::to_string(row);
-  if (col != 1) {
+void append_cup(std::string& out, Position to) {
+  out += seq::kCsi;
+  if (to.row != 1) out += std::to_string(to.row);
+  if (to.col != 1) {
     out += ';';
-    out += std::to_string(col);
+    out += std::to_string(to.col);
   }
-  out += 'H';
+  out += seq::kCursorTo;
 }
 
 }  // namespace ivra::platform::posix

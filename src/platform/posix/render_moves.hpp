@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/display.hpp"
+
 namespace ivra::platform::posix {
 
 // ESC [ n X, the count left out when it is 1 (the default).
@@ -11,7 +13,7 @@ int counted_cost(int n);
 void append_counted(std::string& out, int n, char final);
 
 // CUP with the default parameters left out: ESC[H, ESC[rH, ESC[;cH, ESC[r;cH.
-int cup_cost(int row, int col);
-void append_cup(std::string& out, int row, int col);
+int cup_cost(Position to);
+void append_cup(std::string& out, Position to);
 
 }  // namespace ivra::platform::posix

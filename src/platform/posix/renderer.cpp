@@ -4,6 +4,7 @@
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/render_moves.hpp"
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/sgr.hpp"
 
 namespace ivra::platform::posix {
@@ -16,14 +17,10 @@ bool blank(std::uint8_t glyph) {
   return glyph == ' ' || glyph == 0;
 }
 
-int background(int attr) {
-  return (attr >> 4) & 0x07;
-}
-
 // Does a cell showing `shown` look like `want`?
 bool looks_same(const Cell& shown, const Cell& want) {
   if (blank(shown.glyph) && blank(want.glyph))
-    return background(shown.attr) == background(want.attr);
+    return shown.attr.background() == want.attr.background();
   return shown.glyph == want.glyph && shown.attr == want.attr;
 }
 
@@ -35,9 +32,10 @@ Renderer::Renderer(TerminalKind kind, Position start_cursor)
 std::string Renderer::enter() {
   // Setting the region homes the cursor; the tracked position is put back so
   // that a frame which moves nothing leaves the cursor where it stood.
-  std::string out = "\x1b[?7l\x1b[1;24r";
+  std::string out(seq::kAutowrapOff);
+  out += seq::kWindowRegion;
   if (cursor_.col == kUnknownColumn) cursor_ = {1, 1};
-  if (cursor_ != Position{1, 1}) append_cup(out, cursor_.row, cursor_.col);
+  if (cursor_ != Position{1, 1}) append_cup(out, cursor_);
   modes_set_ = true;
   return out;
 }
@@ -51,7 +49,7 @@ void Renderer::invalidate() {
   // The cursor is put back by enter(); what else the terminal did while it
   // redrew itself is anyone's guess, so the colours and the mark go too.
   for (auto& row : valid_) row.fill(false);
-  sgr_attr_ = -1;
+  sgr_attr_.reset();
   visible_ = -1;
   shape_ = -1;
   modes_set_ = false;
@@ -59,11 +57,14 @@ void Renderer::invalidate() {
 
 std::string Renderer::leave(Position cursor) const {
   // CSI r homes the cursor, so the final placement comes last.
-  std::string out = "\x1b[r\x1b[0m";
-  out += kind_.linux_console ? "\x1b[?0c" : "\x1b[0 q";
-  out += "\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
+  std::string out(seq::kRegionReset);
+  out += seq::kSgrReset;
+  out += kind_.linux_console ? seq::kLinuxShapeDefault : seq::kShapeDefault;
+  out += seq::kCursorShow;
+  out += seq::kAutowrapOn;
+  out += seq::kInputModesOff;
   const Position at = clipped(cursor);
-  append_cup(out, at.row, at.col);
+  append_cup(out, at);
   return out;
 }
 
@@ -77,7 +78,7 @@ std::string Renderer::render(const Frame& frame) {
   // Hidden before anything is drawn, so that the mark does not run across
   // the screen with the drawing.
   if (frame.mark == CursorMark::hidden && visible_ != 0) {
-    out += "\x1b[?25l";
+    out += seq::kCursorHide;
     visible_ = 0;
   }
 
@@ -97,14 +98,14 @@ std::string Renderer::render(const Frame& frame) {
         if (!runs_on || body.empty()) moved = true;
         move_to(body, grid, {row, col}, want.attr);
       }
-      write_cell(body, row, col, want);
+      write_cell(body, {row, col}, want);
     }
   }
   // A shown mark stays up while the drawing starts where it stands and runs
   // on from there (a typed or pasted text echoed at it); drawing away from
   // it hides it first.
   if (moved && visible_ != 0) {
-    out += "\x1b[?25l";
+    out += seq::kCursorHide;
     visible_ = 0;
   }
   out += body;
@@ -124,65 +125,65 @@ bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
   }
   // From column 1 a line feed leaves the cursor in column 1 whether or not
   // the terminal adds a carriage return to it.
-  move_to(out, grid, {kWindowRows, 1}, -1);
+  move_to(out, grid, {kWindowRows, 1}, std::nullopt);
   out.append(static_cast<std::size_t>(count), '\n');
-  std::move(shadow_.begin() + count, shadow_.begin() + kWindowRows, shadow_.begin());
-  std::move(valid_.begin() + count, valid_.begin() + kWindowRows, valid_.begin());
   // The terminal fills the new rows as it likes (in the current background or
   // the default one): they are painted from the model.
-  for (int row = kWindowRows - count; row < kWindowRows; ++row) valid_[row].fill(false);
+  scroll_window(shadow_, count, Cell{});
+  scroll_window(valid_, count, false);
   return true;
 }
 
 void Renderer::show_mark(std::string& out, const Frame& frame) {
   // A pending wrap shows in column 80, as on the PC.
-  const Position at = clipped({frame.cursor_row, frame.cursor_col});
-  if (cursor_ != at) move_to(out, frame.grid, at, -1);
+  const Position at = clipped(frame.cursor);
+  if (cursor_ != at) move_to(out, frame.grid, at, std::nullopt);
   const int shape = static_cast<int>(frame.mark);
   if (shape_ != shape) {
     const bool insert = frame.mark == CursorMark::insert;
     if (kind_.linux_console) {
-      out += insert ? "\x1b[?4c" : "\x1b[?2c";
+      out += insert ? seq::kLinuxShapeHalf : seq::kLinuxShapeUnderline;
     } else {
-      out += insert ? "\x1b[2 q" : "\x1b[4 q";
+      out += insert ? seq::kShapeBlock : seq::kShapeUnderline;
     }
     shape_ = shape;
   }
   if (visible_ != 1) {
-    out += "\x1b[?25h";
+    out += seq::kCursorShow;
     visible_ = 1;
   }
 }
 
-void Renderer::set_attr(std::string& out, std::uint8_t attr) {
+void Renderer::set_attr(std::string& out, Attribute attr) {
   if (sgr_attr_ == attr) return;
   out += sgr_change(sgr_attr_, attr, kind_.colours);
   sgr_attr_ = attr;
 }
 
-void Renderer::write_cell(std::string& out, int row, int col, const Cell& cell) {
+void Renderer::write_cell(std::string& out, Position at, const Cell& cell) {
   // A blank needs only its background: it keeps whatever foreground is in
   // force, and the shadow records what the terminal was really given.
-  std::uint8_t attr = cell.attr;
-  if (blank(cell.glyph) && sgr_attr_ >= 0 && background(sgr_attr_) == background(attr))
-    attr = static_cast<std::uint8_t>(sgr_attr_);
+  Attribute attr = cell.attr;
+  if (blank(cell.glyph) && sgr_attr_ && sgr_attr_->background() == attr.background())
+    attr = *sgr_attr_;
   set_attr(out, attr);
   out += cp437_utf8(cell.glyph);
-  shadow_[row - 1][col - 1] = Cell{cell.glyph, attr, true};
-  valid_[row - 1][col - 1] = true;
+  shadow_[at.row - 1][at.col - 1] = Cell{cell.glyph, attr, true};
+  valid_[at.row - 1][at.col - 1] = true;
   // Autowrap is off, and where a write in column 80 leaves the cursor
   // depends on the terminal and its width.
-  cursor_.col = col == kCols ? kUnknownColumn : col + 1;
+  cursor_.col = at.col == kCols ? kUnknownColumn : at.col + 1;
 }
 
-int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int attr) const {
-  if (from >= to || attr < 0) return -1;
+int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to,
+                           std::optional<Attribute> attr) const {
+  if (from >= to || !attr) return -1;
   int cost = 0;
   for (int col = from; col < to; ++col) {
     const Cell& want = grid[row - 1][col - 1];
     const Cell& shown = shadow_[row - 1][col - 1];
     if (!want.known || !valid_[row - 1][col - 1] || !looks_same(shown, want) ||
-        !looks_same(shown, Cell{shown.glyph, static_cast<std::uint8_t>(attr), true})) {
+        !looks_same(shown, Cell{shown.glyph, *attr, true})) {
       return -1;
     }
     cost += static_cast<int>(cp437_utf8(shown.glyph).size());
@@ -190,9 +191,11 @@ int Renderer::rewrite_cost(const Grid& grid, int row, int from, int to, int attr
   return cost;
 }
 
-void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
-                               Move::Vertical vertical, int vertical_cost, Move& best) const {
-  auto consider = [&](Move::Horizontal kind, int cost, int rewrite_attr = -1) {
+void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to,
+                               std::optional<Attribute> target_attr, Move::Vertical vertical,
+                               int vertical_cost, Move& best) const {
+  auto consider = [&](Move::Horizontal kind, int cost,
+                      std::optional<Attribute> rewrite_attr = std::nullopt) {
     if (cost < 0) return;
     cost += vertical_cost;
     if (cost < best.cost) {
@@ -206,7 +209,7 @@ void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int 
   // A gap is written again in the colour in force, or in the one the target
   // needs next (its change is paid for anyway).
   auto consider_rewrite = [&](Move::Horizontal kind, int start, int prefix) {
-    for (const int attr : {sgr_attr_, target_attr}) {
+    for (const std::optional<Attribute> attr : {sgr_attr_, target_attr}) {
       const int cost = rewrite_cost(grid, row, start, to, attr);
       if (cost >= 0) consider(kind, prefix + cost, attr);
     }
@@ -233,10 +236,11 @@ void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to, int 
   }
 }
 
-Renderer::Move Renderer::plan_move(const Grid& grid, Position to, int target_attr) const {
+Renderer::Move Renderer::plan_move(const Grid& grid, Position to,
+                                   std::optional<Attribute> target_attr) const {
   Move best;
   best.cup = true;
-  best.cost = cup_cost(to.row, to.col);
+  best.cost = cup_cost(to);
 
   auto with_vertical = [&](Move::Vertical vertical, int cost, int from_col) {
     plan_horizontal(grid, to.row, from_col, to.col, target_attr, vertical, cost, best);
@@ -257,10 +261,11 @@ Renderer::Move Renderer::plan_move(const Grid& grid, Position to, int target_att
   return best;
 }
 
-void Renderer::move_to(std::string& out, const Grid& grid, Position to, int target_attr) {
+void Renderer::move_to(std::string& out, const Grid& grid, Position to,
+                       std::optional<Attribute> target_attr) {
   const Move move = plan_move(grid, to, target_attr);
   if (move.cup) {
-    append_cup(out, to.row, to.col);
+    append_cup(out, to);
     cursor_ = to;
     return;
   }
@@ -269,10 +274,10 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to, int targ
     case Move::Vertical::none:
       break;
     case Move::Vertical::up:
-      append_counted(out, -rows, 'A');
+      append_counted(out, -rows, seq::kCursorUp);
       break;
     case Move::Vertical::down:
-      append_counted(out, rows, 'B');
+      append_counted(out, rows, seq::kCursorDown);
       break;
     case Move::Vertical::line_feeds:
       if (cursor_.col != 1) out += '\r';
@@ -283,11 +288,10 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to, int targ
   cursor_.row = to.row;
 
   auto rewrite = [&](int from) {
-    set_attr(out, static_cast<std::uint8_t>(move.rewrite_attr));
+    set_attr(out, *move.rewrite_attr);
     for (int col = from; col < to.col; ++col) {
       const Cell shown = shadow_[to.row - 1][col - 1];
-      write_cell(out, to.row, col,
-                 Cell{shown.glyph, static_cast<std::uint8_t>(move.rewrite_attr), true});
+      write_cell(out, {to.row, col}, Cell{shown.glyph, *move.rewrite_attr, true});
     }
   };
   switch (move.horizontal) {
@@ -300,17 +304,17 @@ void Renderer::move_to(std::string& out, const Grid& grid, Position to, int targ
       out.append(static_cast<std::size_t>(cursor_.col - to.col), '\b');
       break;
     case Move::Horizontal::left:
-      append_counted(out, cursor_.col - to.col, 'D');
+      append_counted(out, cursor_.col - to.col, seq::kCursorLeft);
       break;
     case Move::Horizontal::right:
-      append_counted(out, to.col - cursor_.col, 'C');
+      append_counted(out, to.col - cursor_.col, seq::kCursorRight);
       break;
     case Move::Horizontal::rewrite:
       rewrite(cursor_.col);
       break;
     case Move::Horizontal::cr_right:
       out += '\r';
-      append_counted(out, to.col - 1, 'C');
+      append_counted(out, to.col - 1, seq::kCursorRight);
       break;
     case Move::Horizontal::cr_rewrite:
       out += '\r';

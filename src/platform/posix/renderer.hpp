@@ -1,15 +1,18 @@
 #pragma once
-// The only writer of terminal bytes: it mirrors the screen model on an
-// ECMA-48/xterm terminal. It keeps a shadow of what the terminal shows and
-// tracks the terminal's cursor and colours, so that a frame costs only the
-// cells whose look changed (a blank shows only its background), the
-// cheapest moves between them and the smallest colour changes they need.
+// The screen's writer: it mirrors the screen model on an ECMA-48/xterm
+// terminal with the sequences of sequences.hpp (the session adds a few from
+// the same list: the input modes, the cursor question). It keeps a shadow of
+// what the terminal shows and tracks the terminal's cursor and colours, so
+// that a frame costs only the cells whose look changed (a blank shows only
+// its background), the cheapest moves between them and the smallest colour
+// changes they need.
 // After a write in column 80 the cursor's column is not known (terminals
 // disagree on it), so the next move there is a CR or an absolute one.
 // Pure: it returns bytes, the caller writes them in one write().
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/display.hpp"
@@ -49,22 +52,26 @@ class Renderer {
     bool cup = true;
     Vertical vertical = Vertical::none;
     Horizontal horizontal = Horizontal::none;
-    int rewrite_attr = -1;  // the colour a rewrite writes in
+    std::optional<Attribute> rewrite_attr;  // the colour a rewrite writes in
     int cost = 0;
   };
 
-  Move plan_move(const Grid& grid, Position to, int target_attr) const;
-  void move_to(std::string& out, const Grid& grid, Position to, int target_attr);
+  // `target_attr`: the colour the cell reached is drawn in next, if any.
+  Move plan_move(const Grid& grid, Position to, std::optional<Attribute> target_attr) const;
+  void move_to(std::string& out, const Grid& grid, Position to,
+               std::optional<Attribute> target_attr);
   // Along `row` from column `from` to column `to`: the cheapest horizontal
   // part of a move, once the row is reached.
-  void plan_horizontal(const Grid& grid, int row, int from, int to, int target_attr,
-                       Move::Vertical vertical, int vertical_cost, Move& best) const;
+  void plan_horizontal(const Grid& grid, int row, int from, int to,
+                       std::optional<Attribute> target_attr, Move::Vertical vertical,
+                       int vertical_cost, Move& best) const;
   // Bytes of writing columns [from, to) of `row` again in `attr` so that
   // they look as the terminal shows them, or -1 when they cannot be (not
   // known, not drawn yet, or in a colour that would change their look).
-  int rewrite_cost(const Grid& grid, int row, int from, int to, int attr) const;
-  void write_cell(std::string& out, int row, int col, const Cell& cell);
-  void set_attr(std::string& out, std::uint8_t attr);
+  int rewrite_cost(const Grid& grid, int row, int from, int to,
+                   std::optional<Attribute> attr) const;
+  void write_cell(std::string& out, Position at, const Cell& cell);
+  void set_attr(std::string& out, Attribute attr);
   // Whether it moved the cursor and scrolled what shows.
   bool scroll(std::string& out, const Grid& grid, int count);
   void show_mark(std::string& out, const Frame& frame);
@@ -72,10 +79,11 @@ class Renderer {
   TerminalKind kind_;
   Grid shadow_{};
   std::array<std::array<bool, kCols>, kRows> valid_{};  // does the shadow cell match the terminal?
-  Position cursor_;    // the terminal's cursor; column kUnknownColumn after a write in column 80
-  int sgr_attr_ = -1;  // attribute the terminal's SGR state draws, -1 unknown
-  int visible_ = -1;   // is the terminal's cursor shown: 1, 0, -1 unknown
-  int shape_ = -1;     // the CursorMark whose shape the terminal shows, -1 unknown
+  Position cursor_;  // the terminal's cursor; column kUnknownColumn after a write in column 80
+  std::optional<Attribute>
+      sgr_attr_;            // what the terminal's SGR state draws in; empty when not known
+  int visible_ = -1;        // is the terminal's cursor shown: 1, 0, -1 unknown
+  int shape_ = -1;          // the CursorMark whose shape the terminal shows, -1 unknown
   bool modes_set_ = false;  // autowrap off and the scroll region in force
 };
 

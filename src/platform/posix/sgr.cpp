@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "platform/posix/sequences.hpp"
+
 namespace ivra::platform::posix {
 
 namespace {
@@ -52,23 +54,14 @@ void append_background(std::string& out, int bg, ColourMode mode) {
   }
 }
 
-constexpr int foreground(int attr) {
-  return attr & 0x0F;
-}
-constexpr int background(int attr) {
-  return (attr >> 4) & 0x07;
-}
-constexpr bool blinks(int attr) {
-  return (attr & 0x80) != 0;
-}
-
-std::string build(std::uint8_t attr, ColourMode mode) {
-  std::string out = "\x1b[0;";
-  if (blinks(attr)) out += "5;";
-  append_foreground(out, foreground(attr), mode);
+std::string build(Attribute attr, ColourMode mode) {
+  std::string out(seq::kCsi);
+  out += "0;";
+  if (attr.blink()) out += "5;";
+  append_foreground(out, attr.foreground(), mode);
   out += ';';
-  append_background(out, background(attr), mode);
-  out += 'm';
+  append_background(out, attr.background(), mode);
+  out += seq::kSgr;
   return out;
 }
 
@@ -76,35 +69,35 @@ struct SgrTable {
   std::array<std::string, 256> text;
   explicit SgrTable(ColourMode mode) {
     for (int attr = 0; attr < 256; ++attr)
-      text[attr] = build(static_cast<std::uint8_t>(attr), mode);
+      text[attr] = build(Attribute{static_cast<std::uint8_t>(attr)}, mode);
   }
 };
 
 }  // namespace
 
-std::string_view sgr_sequence(std::uint8_t attr, ColourMode mode) {
+std::string_view sgr_sequence(Attribute attr, ColourMode mode) {
   static const SgrTable ansi(ColourMode::ansi16);
   static const SgrTable rgb(ColourMode::truecolor);
-  return (mode == ColourMode::truecolor ? rgb : ansi).text[attr];
+  return (mode == ColourMode::truecolor ? rgb : ansi).text[attr.byte];
 }
 
-std::string sgr_change(int from, std::uint8_t to, ColourMode mode) {
+std::string sgr_change(std::optional<Attribute> from, Attribute to, ColourMode mode) {
   if (from == to) return {};
-  if (from < 0 || (blinks(from) && !blinks(to))) return std::string(sgr_sequence(to, mode));
-  std::string out = "\x1b[";
+  if (!from || (from->blink() && !to.blink())) return std::string(sgr_sequence(to, mode));
+  std::string out(seq::kCsi);
   auto separate = [&] {
-    if (out.size() > 2) out += ';';
+    if (out.size() > seq::kCsi.size()) out += ';';
   };
-  if (blinks(to) && !blinks(from)) out += '5';
-  if (foreground(to) != foreground(from)) {
+  if (to.blink() && !from->blink()) out += '5';
+  if (to.foreground() != from->foreground()) {
     separate();
-    append_foreground(out, foreground(to), mode);
+    append_foreground(out, to.foreground(), mode);
   }
-  if (background(to) != background(from)) {
+  if (to.background() != from->background()) {
     separate();
-    append_background(out, background(to), mode);
+    append_background(out, to.background(), mode);
   }
-  out += 'm';
+  out += seq::kSgr;
   return out;
 }
 

@@ -4,9 +4,11 @@
 // the smallest change from one known state to another.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/attribute.hpp"
 #include "platform/posix/terminal_kind.hpp"
 
 namespace ivra::platform::posix {
@@ -14,13 +16,13 @@ namespace ivra::platform::posix {
 // CSI 0;[5;]fg;bg m for `attr`: the 16 PC colours either as the ANSI colours
 // (PC order mapped, bright foregrounds as 90-97, never bold) or as exact VGA
 // RGB; the blink bit as SGR 5.
-std::string_view sgr_sequence(std::uint8_t attr, ColourMode mode);
+std::string_view sgr_sequence(Attribute attr, ColourMode mode);
 
-// What takes the terminal from drawing in attribute `from` (-1: not known)
+// What takes the terminal from drawing in attribute `from` (empty: not known)
 // to drawing in `to`: only the parts that differ (CSI 95m for a new bright
 // foreground), the whole state when blink must go off or nothing is known,
 // and nothing when they are the same.
-std::string sgr_change(int from, std::uint8_t to, ColourMode mode);
+std::string sgr_change(std::optional<Attribute> from, Attribute to, ColourMode mode);
 
 // The ANSI colour number (0-7) of a PC colour (0-7): the PC orders blue, green,
 // red from bit 0 up, ANSI the other way round.

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/posix/die_of.hpp"
+
 namespace ivra::platform::posix {
 namespace {
 
@@ -94,19 +96,6 @@ void restore_for_good() {
   errno = saved;
 }
 
-[[noreturn]] void die_of(int signo) {
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(signo, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signo);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signo);
-  ::_exit(128 + signo);  // a signal whose default is to be ignored cannot end us
-}
-
 void on_fatal(int signo) {
   restore_for_good();
   die_of(signo);
@@ -130,17 +119,12 @@ void on_continue(int) {
 void on_stop(int) {
   const int saved = errno;
   if (terminal_is_ours()) send_reset_and_found_mode();
-  struct sigaction stop {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, nullptr);
+  raise_by_default(SIGTSTP);
+  // Here after SIGCONT, or at once when the system would not stop us (an
+  // orphaned process group): either way the terminal must be taken again.
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(SIGTSTP);
-  // Here after SIGCONT, or at once when the system would not stop us (an
-  // orphaned process group): either way the terminal must be taken again.
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   ::sigaction(SIGTSTP, &g_stop_action, nullptr);
   g_continued.store(true);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/posix/sequences.hpp"
+
 namespace ivra::platform::posix {
 
 TerminalInput::TerminalInput(int tty, std::uint8_t erase_byte) : tty_(tty), decoder_(erase_byte) {}
@@ -52,7 +54,7 @@ std::string_view TerminalInput::ask_cursor() {
   (void)decoder_.take_attributes_reply();  // a stale one must not end this wait
   (void)decoder_.take_cursor_report();
   decoder_.expect_cursor_report();
-  return "\x1b[6n\x1b[c";
+  return seq::kAskCursor;
 }
 
 std::optional<Position> TerminalInput::await_cursor(Millis cap) {

@@ -8,15 +8,12 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/tty_io.hpp"
 
 namespace ivra::platform::posix {
 
 namespace {
-
-// Alt as an ESC prefix (not the eighth bit), and pasted text marked as such.
-constexpr std::string_view kInputModesOn = "\x1b[?1036h\x1b[?2004h";
-constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036l";
 
 termios mode_of(int tty) {
   termios t{};
@@ -70,8 +67,8 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
   // replies to someone else's queries included.
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
-  signals_.publish_reset(kInputModesOff);
-  write(std::string(kInputModesOn) + std::string(input_.ask_cursor()));
+  signals_.publish_reset(seq::kInputModesOff);
+  write(std::string(seq::kInputModesOn) + std::string(input_.ask_cursor()));
   start_cursor_ = clipped(input_.await_cursor(options_.query_wait).value_or(Position{1, 1}));
   settle_input();
   // The drawing modes go out with the first frame.
@@ -96,7 +93,7 @@ TerminalSession::~TerminalSession() {
 
 Position TerminalSession::cursor() const {
   if (!have_frame_) return start_cursor_;
-  return {last_row_, std::min(last_col_, kCols)};
+  return clipped(last_cursor_);
 }
 
 void TerminalSession::write(const std::string& bytes) {
@@ -110,8 +107,8 @@ void TerminalSession::publish_reset() {
   if (!renderer_) return;
   // Too small, the terminal shows the line asking to enlarge it: it goes,
   // so that what comes after the program starts on a clean screen.
-  std::string reset =
-      too_small_ ? renderer_->leave(Position{1, 1}) + "\x1b[2J" : renderer_->leave(cursor());
+  std::string reset = too_small_ ? renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen)
+                                 : renderer_->leave(cursor());
   if (reset == published_reset_) return;
   signals_.publish_reset(reset);
   published_reset_ = std::move(reset);
@@ -125,9 +122,10 @@ void TerminalSession::check_size() {
   if (!too_small_) return;
   // The modes are given back while it is small: with autowrap on and no
   // scroll region the line below is readable at any size.
-  write(renderer_->leave(Position{1, 1}) + "\x1b[2J\x1b[H" + "The installer needs " +
-        std::to_string(kCols) + "x" + std::to_string(kRows) + "; this terminal is " +
-        std::to_string(size->cols) + "x" + std::to_string(size->rows) + ". Enlarge it.");
+  write(renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
+        std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
+        std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
+        std::to_string(size->rows) + ". Enlarge it.");
 }
 
 void TerminalSession::take_signals() {
@@ -148,7 +146,7 @@ void TerminalSession::settle_input() {
 
 std::string TerminalSession::pending_bytes() {
   std::string out;
-  if (input_modes_due_ || (repaint_ && !too_small_)) out = kInputModesOn;
+  if (input_modes_due_ || (repaint_ && !too_small_)) out = seq::kInputModesOn;
   input_modes_due_ = false;
   if (too_small_) {
     // Drawing waits until the terminal grows; it is then repainted whole.
@@ -164,8 +162,7 @@ std::string TerminalSession::pending_bytes() {
     frame_due_ = have_frame_;
   }
   if (have_frame_ && (frame_due_ || bells_due_ > 0)) {
-    out += renderer_->render(
-        Frame{last_grid_, last_row_, last_col_, last_mark_, scrolls_due_, bells_due_});
+    out += renderer_->render(Frame{last_grid_, last_cursor_, last_mark_, scrolls_due_, bells_due_});
   } else if (bells_due_ > 0) {
     out.append(static_cast<std::size_t>(bells_due_), '\a');
   }
@@ -188,8 +185,7 @@ void TerminalSession::repaint_if_needed() {
 
 void TerminalSession::present(const Frame& frame) {
   last_grid_ = frame.grid;
-  last_row_ = frame.cursor_row;
-  last_col_ = frame.cursor_col;
+  last_cursor_ = frame.cursor;
   last_mark_ = frame.mark;
   have_frame_ = true;
   frame_due_ = true;
@@ -199,7 +195,7 @@ void TerminalSession::present(const Frame& frame) {
 
 void TerminalSession::forget() {
   // Back from a child, the input modes go with the question in one write.
-  std::string ask = input_modes_due_ ? std::string(kInputModesOn) : std::string();
+  std::string ask = input_modes_due_ ? std::string(seq::kInputModesOn) : std::string();
   input_modes_due_ = false;
   show();
   ask += input_.ask_cursor();
@@ -209,8 +205,7 @@ void TerminalSession::forget() {
   // The modes go out again with the next frame.
   renderer_->forget(at);
   child_cursor_ = at;
-  last_row_ = at.row;
-  last_col_ = at.col;
+  last_cursor_ = at;
   // The child may have drawn anywhere: a repaint must not bring back cells
   // from before it.
   for (auto& row : last_grid_)

@@ -108,8 +108,7 @@ class TerminalSession {
 
   // The last frame, for repainting after a resize or a stop.
   Grid last_grid_{};
-  int last_row_ = 1;
-  int last_col_ = 1;
+  Position last_cursor_;
   CursorMark last_mark_ = CursorMark::hidden;
   bool have_frame_ = false;
   // Since the last frame sent: whether one came, and its scrolls and bells.

@@ -2,13 +2,12 @@
 // The few system calls the terminal code makes over and over, made safe
 // against interrupted calls and partial writes once, here.
 
-#include <chrono>
 #include <string>
 #include <string_view>
 
-namespace ivra::platform::posix {
+#include "platform/posix/millis.hpp"
 
-using Millis = std::chrono::milliseconds;
+namespace ivra::platform::posix {
 
 // Milliseconds on a clock that never jumps, for the key decoder's deadlines.
 Millis monotonic_now();

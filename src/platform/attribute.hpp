@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace ivra::console {
+namespace ivra::platform {
 
 struct Attribute {
   std::uint8_t byte = 0x07;
@@ -21,4 +21,4 @@ struct Attribute {
   friend bool operator==(const Attribute&, const Attribute&) = default;
 };
 
-}  // namespace ivra::console
+}  // namespace ivra::platform

@@ -1,0 +1,73 @@
+#pragma once
+// Every escape sequence the program sends a terminal, in one list. They are
+// ECMA-48 and DEC private modes that xterm, the Linux console and the common
+// emulators share; nothing here depends on terminfo. The renderer writes the
+// screen with them, the session takes the terminal over and asks it where
+// its cursor is, and the signal handlers send a hand-back the session put
+// together from them beforehand. Plain controls go out as themselves: BEL
+// for a bell, CR, LF (which scrolls the region at its foot) and BS for the
+// cheapest moves.
+
+#include <string_view>
+
+namespace ivra::platform::posix::seq {
+
+// Control Sequence Introducer, ESC [, which starts the sequences below that
+// carry numbers. A parameter left out is its default (1 for a count, 1 for
+// a row or a column), which is how the renderer writes them when it can.
+inline constexpr std::string_view kCsi = "\x1b[";
+// Finals of CSI n X: cursor up, down, right and left by n (never past a
+// margin, never scrolling).
+inline constexpr char kCursorUp = 'A';
+inline constexpr char kCursorDown = 'B';
+inline constexpr char kCursorRight = 'C';
+inline constexpr char kCursorLeft = 'D';
+// Final of CSI row ; col H: the cursor to a place on the whole screen.
+inline constexpr char kCursorTo = 'H';
+// Final of CSI p ; ... m: the colours (SGR). 0 resets, 5 blinks, 30-37 and
+// 90-97 or 38;2;r;g;b set the foreground, 40-47 or 48;2;r;g;b the background.
+inline constexpr char kSgr = 'm';
+inline constexpr std::string_view kSgrReset = "\x1b[0m";
+
+// The drawing modes of a run, and their reset: no autowrap (a write in
+// column 80 stays there), and rows 1-24 as the scroll region, so that a line
+// feed on row 24 scrolls the text window and leaves row 25 alone. Setting or
+// resetting the region homes the cursor.
+inline constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+inline constexpr std::string_view kWindowRegion = "\x1b[1;24r";
+inline constexpr std::string_view kRegionReset = "\x1b[r";
+
+// The cursor hidden while the screen is drawn, and shown again.
+inline constexpr std::string_view kCursorHide = "\x1b[?25l";
+inline constexpr std::string_view kCursorShow = "\x1b[?25h";
+// The cursor's shape (DECSCUSR): an underline normally, a block in insert
+// mode, and the user's own shape on the way out.
+inline constexpr std::string_view kShapeUnderline = "\x1b[4 q";
+inline constexpr std::string_view kShapeBlock = "\x1b[2 q";
+inline constexpr std::string_view kShapeDefault = "\x1b[0 q";
+// The same on the Linux console, which has its own: an underscore, the
+// lower half of the cell, and its default.
+inline constexpr std::string_view kLinuxShapeUnderline = "\x1b[?2c";
+inline constexpr std::string_view kLinuxShapeHalf = "\x1b[?4c";
+inline constexpr std::string_view kLinuxShapeDefault = "\x1b[?0c";
+
+// Erasing: the whole screen (the cursor stays), and from the cursor to the
+// end of its row.
+inline constexpr std::string_view kEraseScreen = "\x1b[2J";
+inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
+// The cursor to row 1, column 1.
+inline constexpr std::string_view kHome = "\x1b[H";
+
+// Alt as an ESC prefix rather than the eighth bit (xterm 1036), and pasted
+// text bracketed by CSI 200~ / CSI 201~ (2004), so that a paste is never
+// taken for keys.
+inline constexpr std::string_view kInputModesOn = "\x1b[?1036h\x1b[?2004h";
+inline constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036l";
+
+// Where is the cursor? (CSI 6 n, answered CSI row ; col R), then the
+// primary device attributes (CSI c, answered CSI ? ... c), which every
+// terminal answers: its reply ends the wait when the first gets none.
+inline constexpr std::string_view kAskCursor = "\x1b[6n\x1b[c";
+
+}  // namespace ivra::platform::posix::seq
