@@ -134,6 +134,8 @@ std::string box_row(std::uint8_t left, std::uint8_t fill, std::uint8_t right) {
 }
 
 const std::string kBoxTop = box_row(0xDF, 0xDC, 0xDF);
+// Views first: clang-tidy 14 crashes on a string made straight from a
+// _cp437 literal at namespace scope.
 constexpr std::string_view kBoxSideText = "   ░█                         █░"_cp437;
 constexpr std::string_view kBoxCreditText = "   ░█ ··[·Coded By Vantro·]·· █░"_cp437;
 const std::string kBoxSide(kBoxSideText);
