@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
@@ -28,6 +29,58 @@
 namespace {
 
 using namespace ivra::platform;
+
+// The outcome line as standard error shows it: UTF-8, and on a terminal the
+// rest of the row cleared, so that what the screen showed there does not
+// read as part of the line.
+std::string shown_line(const ivra::installer::Outcome& outcome) {
+  std::string line;
+  for (char c : ivra::installer::outcome_line(outcome)) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 32 && byte < 127) {
+      line += c;
+    } else {
+      line += posix::cp437_utf8(byte);
+    }
+  }
+  if (::isatty(STDERR_FILENO) != 0) line += posix::seq::kEraseToRowEnd;
+  line += '\n';
+  return line;
+}
+
+// A signal that ends the program at any moment but during the command (the
+// launcher takes those) leaves a line too, written by the signal handler:
+// the session holds one ready for each such signal, in the outcome's words
+// for where the run stands.
+void publish_farewells(posix::TerminalSession& session, ivra::installer::OutcomeKind kind) {
+  auto publish = [&](int signo) {
+    ivra::installer::Outcome outcome;
+    outcome.kind = kind;
+    outcome.signal = signo;
+    session.publish_farewell(signo, shown_line(outcome));
+  };
+  for (int signo : posix::kTerminatingSignals) publish(signo);
+  for (int signo : posix::kCrashSignals) publish(signo);
+}
+
+// Once the command has done its work, a signal no longer means "not
+// installed": the farewells say what became of it.
+class FarewellLauncher final : public Launcher {
+ public:
+  FarewellLauncher(Launcher& inner, posix::TerminalSession& session)
+      : inner_(inner), session_(session) {}
+  std::vector<std::string> environment() const override { return inner_.environment(); }
+  LaunchReport run(const std::string& program, const std::vector<std::string>& args) override {
+    const LaunchReport report = inner_.run(program, args);
+    if (report.result == LaunchResult::started && report.ending_signal == 0)
+      publish_farewells(session_, ivra::installer::OutcomeKind::killed_after_install);
+    return report;
+  }
+
+ private:
+  Launcher& inner_;
+  posix::TerminalSession& session_;
+};
 
 // No terminal at all (a job under CI, a daemon): the screen is kept in
 // memory, the keys come from standard input and the text goes to standard
@@ -57,7 +110,9 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::PosixStreams& streams) 
     posix::PosixStreams& streams;
     ~Unhook() { streams.before_read({}); }  // the session goes first
   } unhook{streams};
-  posix::PosixLauncher launcher(&session);
+  posix::PosixLauncher posix_launcher(&session);
+  FarewellLauncher launcher(posix_launcher, session);
+  publish_farewells(session, ivra::installer::OutcomeKind::killed);
   Platform platform{display, keyboard, streams, busy, launcher};
   return ivra::installer::run_installer(platform);
 }
@@ -65,20 +120,7 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::PosixStreams& streams) 
 // The outcome line goes out after the terminal has been handed back, in
 // the terminal's own encoding, so that it stays on the screen to be read.
 int finish(const ivra::installer::Outcome& outcome) {
-  std::string line;
-  for (char c : ivra::installer::outcome_line(outcome)) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 32 && byte < 127) {
-      line += c;
-    } else {
-      line += posix::cp437_utf8(byte);
-    }
-  }
-  // On a terminal the rest of the row goes, so that what the screen showed
-  // there does not read as part of the line.
-  if (::isatty(STDERR_FILENO) != 0) line += posix::seq::kEraseToRowEnd;
-  line += '\n';
-  (void)posix::write_all(STDERR_FILENO, line);
+  (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
   if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
     // Die of it, as the sender meant, now that the child has ended.
     posix::die_of(outcome.signal);

@@ -62,6 +62,11 @@ std::string what_happened(const Outcome& o) {
     case OutcomeKind::ending_signal:
       return "ended by " + signal_words(o.signal) +
              " while the command ran; the command interpreter was sent it too";
+    case OutcomeKind::killed:
+      return "ended by " + signal_words(o.signal);
+    case OutcomeKind::killed_after_install:
+      return "the command had ended with status 0 when the installer was ended by " +
+             signal_words(o.signal);
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +
@@ -77,6 +82,8 @@ int exit_status(const Outcome& outcome) {
     case OutcomeKind::installed:
       return 0;
     case OutcomeKind::ending_signal:
+    case OutcomeKind::killed:
+    case OutcomeKind::killed_after_install:
       return 128 + outcome.signal;
     default:
       return 1;
@@ -84,7 +91,8 @@ int exit_status(const Outcome& outcome) {
 }
 
 std::string outcome_line(const Outcome& outcome) {
-  const bool done = outcome.kind == OutcomeKind::installed;
+  const bool done =
+      outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
   return std::string("ivra-install: ") + (done ? "installed: " : "not installed: ") +
          what_happened(outcome);
 }

@@ -9,18 +9,20 @@
 namespace ivra::installer {
 
 enum class OutcomeKind {
-  installed,            // the success box: the command ran and reported success
-  utility_failed,       // the command ran and ended with a status other than 0
-  command_killed,       // the command interpreter was ended by a signal
-  command_too_long,     // the command line is longer than the interpreter takes
-  interpreter_refused,  // the command interpreter could not be started
-  no_resources,         // ... for want of memory or a process slot
-  break_key,            // Ctrl+C (Ctrl+Break) at a question
-  answers_ended,        // redirected standard input ended
-  terminal_gone,        // the terminal went away: no key could come any more
-  ending_signal,        // SIGTERM or SIGHUP while the command ran
-  failed,               // another failure, shown by the abort box
-  failure_report,       // a failure the abort box does not take: the failure report
+  installed,             // the success box: the command ran and reported success
+  utility_failed,        // the command ran and ended with a status other than 0
+  command_killed,        // the command interpreter was ended by a signal
+  command_too_long,      // the command line is longer than the interpreter takes
+  interpreter_refused,   // the command interpreter could not be started
+  no_resources,          // ... for want of memory or a process slot
+  break_key,             // Ctrl+C (Ctrl+Break) at a question
+  answers_ended,         // redirected standard input ended
+  terminal_gone,         // the terminal went away: no key could come any more
+  ending_signal,         // SIGTERM or SIGHUP while the command ran
+  killed,                // a signal at any other moment, before the command had done its work
+  killed_after_install,  // ... after the command had done it: entry 418 is set
+  failed,                // another failure, shown by the abort box
+  failure_report,        // a failure the abort box does not take: the failure report
 };
 
 struct Outcome {

@@ -79,6 +79,13 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
       "not installed: ended by signal 1 (Hangup) while the command ran; the command interpreter "
       "was sent it too");
   add(
+      OutcomeKind::killed, [](Outcome& o) { o.signal = SIGTERM; }, 128 + SIGTERM,
+      "not installed: ended by signal 15 (Terminated)");
+  add(
+      OutcomeKind::killed_after_install, [](Outcome& o) { o.signal = SIGHUP; }, 128 + SIGHUP,
+      "installed: the command had ended with status 0 when the installer was ended by signal 1 "
+      "(Hangup)");
+  add(
       OutcomeKind::failed, [](Outcome& o) { o.failure = 14; }, 1,
       "not installed: the installer failed: Out of string space (failure 14)");
   add(

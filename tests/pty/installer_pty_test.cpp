@@ -250,11 +250,11 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
   EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
       << "wait status " << *pty.status();
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
-  // The screen stays as drawn, with the cursor shown where the model has it.
-  EXPECT_TRUE(pty.wait_until([&] {
-    return pty.screen().cursor_visible() && pty.screen().cursor() == expected.waits[0].cursor;
-  }));
-  EXPECT_EQ(screen_differences(pty.screen(), expected.waits[0], false, kEarlier), "");
+  // The screen stays as drawn, and the line saying what happened follows
+  // from where the model has the cursor.
+  const std::string line = "ivra-install: not installed: ended by signal " +
+                           std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+  EXPECT_TRUE(await_last_screen(pty, expected.waits[0], line, false, kEarlier));
 }
 
 // Killed while the hook command runs, the installer passes the signal on,

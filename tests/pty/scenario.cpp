@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -62,8 +63,10 @@ ModelRun run_model(const Scenario& scenario, platform::Position start) {
   std::size_t next = 0;
   std::function<void(platform::headless::ScriptedKeyboard&)> at_wait =
       [&](platform::headless::ScriptedKeyboard& keyboard) {
-        run.waits.push_back(Snapshot{headless.display.grid(), headless.display.cursor(),
-                                     !headless.launcher.calls().empty()});
+        run.waits.push_back(Snapshot{headless.display.grid(),
+                                     headless.display.cursor(),
+                                     !headless.launcher.calls().empty(),
+                                     {}});
         if (next < scenario.typed.size()) {
           keyboard.push(keystrokes_of(scenario.typed[next++]));
           keyboard.on_empty(at_wait);
@@ -74,8 +77,8 @@ ModelRun run_model(const Scenario& scenario, platform::Position start) {
   const installer::Outcome outcome = installer::run_installer(platform);
   run.exit_status = installer::exit_status(outcome);
   run.outcome_line = installer::outcome_line(outcome);
-  run.end = Snapshot{headless.display.grid(), headless.display.cursor(),
-                     !headless.launcher.calls().empty()};
+  run.end = Snapshot{
+      headless.display.grid(), headless.display.cursor(), !headless.launcher.calls().empty(), {}};
   run.launches = static_cast<int>(headless.launcher.calls().size());
   return run;
 }
@@ -104,6 +107,9 @@ std::string screen_differences(VtermScreen& screen, const Snapshot& snapshot, bo
   for (int row = 1; row <= platform::kRows; ++row) {
     for (int col = 1; col <= platform::kCols; ++col) {
       if (snapshot.grid[row - 1][col - 1].known) continue;
+      if (std::find(snapshot.checked_apart.begin(), snapshot.checked_apart.end(),
+                    platform::Position{row, col}) != snapshot.checked_apart.end())
+        continue;
       const TermCell was = before.cell(row, col);
       const TermCell is = screen.cell(row, col);
       if (same_cell(was, is)) continue;
@@ -151,18 +157,20 @@ struct EndScreen {
   std::vector<platform::Position> erased;
 };
 
-EndScreen end_screen(const ModelRun& model) {
-  EndScreen end{model.end, {}, {}};
-  platform::Position at = model.end.cursor;
-  for (char c : model.outcome_line) {
+EndScreen end_screen(const Snapshot& last, const std::string& outcome_line) {
+  EndScreen end{last, {}, {}};
+  platform::Position at = last.cursor;
+  for (char c : outcome_line) {
     if (at.col > platform::kCols) at = {at.row + 1, 1};
     end.line.emplace_back(at, c);
     end.screen.grid[at.row - 1][at.col - 1].known = false;
+    end.screen.checked_apart.push_back(at);
     ++at.col;
   }
   for (int col = at.col; col <= platform::kCols; ++col) {
     end.erased.push_back({at.row, col});
     end.screen.grid[at.row - 1][col - 1].known = false;
+    end.screen.checked_apart.push_back({at.row, col});
   }
   end.screen.cursor = {at.row + 1, 1};
   return end;
@@ -198,7 +206,13 @@ testing::AssertionResult await_end(PtyRun& pty, const ModelRun& model, bool true
   if (!WIFEXITED(*pty.status()) || WEXITSTATUS(*pty.status()) != expected_status)
     return testing::AssertionFailure() << "the program " << describe_status(*pty.status())
                                        << ", the model's status is " << expected_status;
-  const EndScreen end = end_screen(model);
+  return await_last_screen(pty, model.end, model.outcome_line, truecolor, earlier_output);
+}
+
+testing::AssertionResult await_last_screen(PtyRun& pty, const Snapshot& last,
+                                           const std::string& outcome_line, bool truecolor,
+                                           const std::string& earlier_output) {
+  const EndScreen end = end_screen(last, outcome_line);
   // The last bytes may still be on their way through the pty.
   const auto differences = [&] {
     return screen_differences(pty.screen(), end.screen, truecolor, earlier_output) +

@@ -45,6 +45,9 @@ struct Snapshot {
   // Whether a child program had run by then: its cells are unknown to the
   // model, and the terminal shows whatever the child left.
   bool after_child = false;
+  // Cells left to a check of their own (the outcome line after the end):
+  // neither the model's cells nor what was there before.
+  std::vector<platform::Position> checked_apart;
 };
 
 struct ModelRun {
@@ -94,5 +97,11 @@ testing::AssertionResult play(PtyRun& pty, const Scenario& scenario, const Model
 // The end alone, for a test that drove the waits itself.
 testing::AssertionResult await_end(PtyRun& pty, const ModelRun& model, bool truecolor,
                                    const std::string& earlier_output);
+// The screen a run leaves: `last`, then `outcome_line` written from its
+// cursor on in the terminal's own colours, the rest of that row cleared, and
+// the cursor shown at the start of the next row.
+testing::AssertionResult await_last_screen(PtyRun& pty, const Snapshot& last,
+                                           const std::string& outcome_line, bool truecolor,
+                                           const std::string& earlier_output);
 
 }  // namespace ivra::test

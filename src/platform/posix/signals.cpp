@@ -16,11 +16,6 @@
 namespace ivra::platform::posix {
 namespace {
 
-// Killed from outside: hand the terminal back, then die of the signal as
-// the sender meant, so a parent sees the usual status.
-constexpr int kTerminating[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-// Crashes: the same, even though the program is in no state to do more.
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
 // Only noted for the session to act on.
 constexpr int kNoted[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -37,6 +32,15 @@ std::atomic<bool> g_handed_over{false};
 ResetSlot g_slots[2];
 std::atomic<int> g_slot{0};
 
+// One line for each signal that ends the program, published while those
+// signals are blocked, so that a handler never reads one half written.
+struct Farewell {
+  int signo = 0;
+  char bytes[SignalGuard::kFarewellCapacity];
+  std::size_t size = 0;
+};
+Farewell g_farewells[std::size(kTerminatingSignals) + std::size(kCrashSignals)];
+
 int g_wake[2] = {-1, -1};
 std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_resized{false};
@@ -46,7 +50,8 @@ struct Installed {
   int signo = 0;
   struct sigaction previous {};
 };
-Installed g_installed[std::size(kTerminating) + std::size(kCrashes) + std::size(kNoted)];
+Installed
+    g_installed[std::size(kTerminatingSignals) + std::size(kCrashSignals) + std::size(kNoted)];
 std::size_t g_installed_count = 0;
 struct sigaction g_stop_action {};
 
@@ -96,8 +101,26 @@ void restore_for_good() {
   errno = saved;
 }
 
+// Async-signal-safe: write() only.
+void say_farewell(int signo) {
+  for (const Farewell& farewell : g_farewells) {
+    if (farewell.signo != signo) continue;
+    const char* p = farewell.bytes;
+    std::size_t left = farewell.size;
+    while (left > 0) {
+      const ssize_t n = ::write(STDERR_FILENO, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    return;
+  }
+}
+
 void on_fatal(int signo) {
   restore_for_good();
+  say_farewell(signo);
   die_of(signo);
 }
 
@@ -147,7 +170,7 @@ void on_exit() {
 sigset_t handled_set() {
   sigset_t set;
   sigemptyset(&set);
-  for (int s : kTerminating) sigaddset(&set, s);
+  for (int s : kTerminatingSignals) sigaddset(&set, s);
   for (int s : kNoted) sigaddset(&set, s);
   return set;
 }
@@ -180,6 +203,9 @@ SignalGuard::SignalGuard(int tty, const termios& found) {
   g_found = found;
   g_slots[0].size = g_slots[1].size = 0;
   g_slot.store(0);
+  std::size_t next = 0;
+  for (int s : kTerminatingSignals) g_farewells[next++] = Farewell{s, {}, 0};
+  for (int s : kCrashSignals) g_farewells[next++] = Farewell{s, {}, 0};
   g_interrupts.store(0);
   g_resized.store(false);
   g_continued.store(false);
@@ -192,9 +218,9 @@ SignalGuard::SignalGuard(int tty, const termios& found) {
   ::sigaltstack(&alt, &g_previous_alt_stack);
 
   g_installed_count = 0;
-  for (int s : kTerminating)
+  for (int s : kTerminatingSignals)
     if (!ignored_now(s)) install(s, on_fatal, 0);
-  for (int s : kCrashes) install(s, on_fatal, SA_ONSTACK);
+  for (int s : kCrashSignals) install(s, on_fatal, SA_ONSTACK);
   if (!ignored_now(SIGINT)) install(SIGINT, on_interrupt, 0);
   if (!ignored_now(SIGTSTP)) install(SIGTSTP, on_stop, 0);
   install(SIGWINCH, on_resize, 0);
@@ -243,6 +269,17 @@ void SignalGuard::publish_reset(std::string_view bytes) {
   if (!bytes.empty()) std::memcpy(g_slots[next].bytes, bytes.data(), bytes.size());
   g_slots[next].size = bytes.size();
   g_slot.store(next);
+}
+
+void SignalGuard::publish_farewell(int signo, std::string_view line) {
+  if (line.size() > kFarewellCapacity) return;
+  TerminalWriteBlock block;
+  for (Farewell& farewell : g_farewells) {
+    if (farewell.signo != signo) continue;
+    std::memcpy(farewell.bytes, line.data(), line.size());
+    farewell.size = line.size();
+    return;
+  }
 }
 
 void SignalGuard::set_handed_over(bool handed_over) {

@@ -16,6 +16,12 @@
 
 namespace ivra::platform::posix {
 
+// Killed from outside: the handlers hand the terminal back, then the program
+// dies of the signal as the sender meant, so a parent sees the usual status.
+inline constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// Crashes: the same, even though the program is in no state to do more.
+inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
 struct SignalEvents {
   int interrupts = 0;      // SIGINT from outside: each one a Ctrl+Break
   bool resized = false;    // SIGWINCH
@@ -42,6 +48,14 @@ class SignalGuard {
   // refreshes them after every frame). Longer than kResetCapacity: ignored.
   void publish_reset(std::string_view bytes);
   static constexpr std::size_t kResetCapacity = 2048;
+
+  // The line written on standard error after the terminal has been handed
+  // back, when signal `signo` ends the program (line end included). The
+  // program's own words for each way out stay with it; the handler only
+  // copies bytes. Longer than kFarewellCapacity, or a signal not handled
+  // here: ignored.
+  void publish_farewell(int signo, std::string_view line);
+  static constexpr std::size_t kFarewellCapacity = 256;
 
   // While a child program has the terminal, the handlers leave it alone.
   void set_handed_over(bool handed_over);

@@ -76,6 +76,12 @@ class TerminalSession {
   std::optional<Keystroke> next_key();
   void discard_keys();
 
+  // The line standard error gets, once the terminal is handed back, when
+  // signal `signo` ends the program (see SignalGuard::publish_farewell).
+  void publish_farewell(int signo, std::string_view line) {
+    signals_.publish_farewell(signo, line);
+  }
+
   // A child program gets the terminal as it was found, with the cursor shown
   // where the console's cursor stands; take_back() makes it ours again.
   void hand_over();
