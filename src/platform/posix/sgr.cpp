@@ -4,29 +4,11 @@
 #include <string>
 
 #include "platform/posix/sequences.hpp"
+#include "platform/vga_palette.hpp"
 
 namespace ivra::platform::posix {
 
 namespace {
-
-constexpr std::array<Rgb, 16> kVga = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 void append_rgb(std::string& out, Rgb c) {
   out += std::to_string(c.r);
@@ -39,7 +21,7 @@ void append_rgb(std::string& out, Rgb c) {
 void append_foreground(std::string& out, int fg, ColourMode mode) {
   if (mode == ColourMode::truecolor) {
     out += "38;2;";
-    append_rgb(out, kVga[fg]);
+    append_rgb(out, kVgaPalette[fg]);
   } else {
     out += std::to_string((fg >= 8 ? 90 : 30) + ansi_colour(fg & 7));
   }
@@ -48,7 +30,7 @@ void append_foreground(std::string& out, int fg, ColourMode mode) {
 void append_background(std::string& out, int bg, ColourMode mode) {
   if (mode == ColourMode::truecolor) {
     out += "48;2;";
-    append_rgb(out, kVga[bg]);
+    append_rgb(out, kVgaPalette[bg]);
   } else {
     out += std::to_string(40 + ansi_colour(bg));
   }

@@ -30,8 +30,4 @@ constexpr int ansi_colour(int pc) {
   return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
 }
 
-struct Rgb {
-  std::uint8_t r, g, b;
-};
-
 }  // namespace ivra::platform::posix

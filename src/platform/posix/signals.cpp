@@ -76,18 +76,22 @@ bool terminal_is_ours() {
   return g_active.load() && !g_handed_over.load() && g_tty >= 0;
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
-void send_reset_and_found_mode() {
-  const ResetSlot& slot = g_slots[g_slot.load()];
-  const char* p = slot.bytes;
-  std::size_t left = slot.size;
+// Async-signal-safe: write() only. Gives up on an error, as there is
+// nobody left to tell.
+void write_fully(int fd, const char* p, std::size_t left) {
   while (left > 0) {
-    const ssize_t n = ::write(g_tty, p, left);
+    const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) return;
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void send_reset_and_found_mode() {
+  const ResetSlot& slot = g_slots[g_slot.load()];
+  write_fully(g_tty, slot.bytes, slot.size);
   ::tcsetattr(g_tty, TCSAFLUSH, &g_found);
 }
 
@@ -105,15 +109,7 @@ void restore_for_good() {
 void say_farewell(int signo) {
   for (const Farewell& farewell : g_farewells) {
     if (farewell.signo != signo) continue;
-    const char* p = farewell.bytes;
-    std::size_t left = farewell.size;
-    while (left > 0) {
-      const ssize_t n = ::write(STDERR_FILENO, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    write_fully(STDERR_FILENO, farewell.bytes, farewell.size);
     return;
   }
 }
