@@ -19,7 +19,10 @@ echo "== clang-tidy over $build/compile_commands.json"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-run-clang-tidy -quiet -p "$build" -j "${JOBS:-$(nproc)}" "$PWD/(src|tools|tests|fuzz|bench)/" \
+# The build's own compiler may take warning options clang does not know
+# (g++'s -Wno-restrict); clang-tidy is not to count those as findings.
+run-clang-tidy -quiet -p "$build" -j "${JOBS:-$(nproc)}" -extra-arg=-Wno-unknown-warning-option \
+  "$PWD/(src|tools|tests|fuzz|bench)/" \
   >"$log" 2>&1 || status=$?
 sed 's/\x1b\[[0-9;]*m//g' "$log" \
   | grep -v -e '^[0-9]* warnings\{0,1\} generated\.$' -e '^Suppressed [0-9]* warnings' \
