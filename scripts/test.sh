@@ -27,7 +27,10 @@ ctest --preset asan -j "$jobs"
 
 cmake --preset tsan
 cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan -j "$jobs"
+# g++ 12's ThreadSanitizer cannot map its shadow memory on a kernel that
+# randomises more address bits than it expects; with randomisation off it
+# can.
+setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs"
 
 # The programs alone, with no test library in the build, as packaged.
 cmake --preset package
