@@ -95,8 +95,8 @@ ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams) {
   return ivra::installer::run_installer(platform);
 }
 
-ivra::installer::Outcome run_on_terminal(int tty, posix::PosixStreams& streams) {
-  const auto kind = posix::TerminalKind::from_environment(posix::TerminalEnvironment::current());
+ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
+                                         posix::PosixStreams& streams) {
   // The session hands the terminal back when it goes out of scope, after the
   // installer's end; signals and crashes are its guard's business.
   posix::TerminalSession session(tty, kind);
@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return finish(run_without_terminal(streams));
 
-  if (auto refusal = posix::kind_refusal(posix::TerminalEnvironment::current())) {
+  const auto environment = posix::TerminalEnvironment::current();
+  if (auto refusal = posix::kind_refusal(environment)) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    const auto outcome = run_on_terminal(tty, streams);
+    const auto outcome =
+        run_on_terminal(tty, posix::TerminalKind::from_environment(environment), streams);
     return finish(outcome);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.

@@ -29,8 +29,6 @@ class DriveMap {
   static DriveMap from_variables(const Lookup& lookup, std::string working_folder);
   static DriveMap from_environment();
 
-  char current_drive() const { return current_; }
-
   // The host path of a DOS path. Backslashes and slashes both separate; names
   // are found case-insensitively, component by component, and components
   // that do not exist are kept as written; ".." stops at the drive's root.

@@ -9,9 +9,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
+#include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
+#include "platform/posix/posix_launcher.hpp"
 #include "tools/tool_error.hpp"
 
 extern char** environ;
@@ -67,63 +68,6 @@ int open_output(const std::string& path, bool append) {
   return fd;
 }
 
-// SIGTERM and SIGHUP while the program runs are passed on to it: the
-// program is waited for (killed after a grace period) and the interpreter
-// then dies of the signal, so that nothing it started runs on after it.
-// The signals are held back, and SIGCHLD with them, so that both are
-// waited for in one place.
-class EndingSignals {
- public:
-  EndingSignals() {
-    sigemptyset(&waited_);
-    for (int signo : {SIGTERM, SIGHUP}) {
-      struct sigaction current {};
-      ::sigaction(signo, nullptr, &current);
-      // Ignored at start (nohup): held back, it would be kept, not dropped.
-      if (current.sa_handler != SIG_IGN) sigaddset(&waited_, signo);
-    }
-    sigaddset(&waited_, SIGCHLD);
-    ::sigprocmask(SIG_BLOCK, &waited_, &old_);
-  }
-  ~EndingSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  EndingSignals(const EndingSignals&) = delete;
-  EndingSignals& operator=(const EndingSignals&) = delete;
-
-  const sigset_t& old_mask() const { return old_; }
-  int signal() const { return signal_; }
-
-  // The wait status of `child`.
-  int wait_for(pid_t child) {
-    constexpr int kGraceSeconds = 5;
-    time_t deadline = 0;
-    for (;;) {
-      int status = 0;
-      const pid_t got = ::waitpid(child, &status, WNOHANG);
-      if (got == child) return status;
-      if (got < 0 && errno != EINTR)
-        throw ToolError(std::string("Lost the program: ") + std::strerror(errno));
-      if (signal_ != 0 && ::time(nullptr) >= deadline) {
-        ::kill(child, SIGKILL);
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        return status;
-      }
-      timespec tick{0, 100'000'000};  // a SIGCHLD taken elsewhere is not waited on forever
-      const int signo = ::sigtimedwait(&waited_, nullptr, &tick);
-      if ((signo == SIGTERM || signo == SIGHUP) && signal_ == 0) {
-        signal_ = signo;
-        ::kill(child, signo);
-        deadline = ::time(nullptr) + kGraceSeconds;
-      }
-    }
-  }
-
- private:
-  sigset_t waited_;
-  sigset_t old_;
-  int signal_ = 0;
-};
-
 // The child starts with the signal mask the interpreter was started with.
 class SpawnMask {
  public:
@@ -157,17 +101,21 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  EndingSignals ending;
-  SpawnMask mask(ending.old_mask());
+  // SIGTERM and SIGHUP while the program runs are passed on to it, and the
+  // interpreter then dies of the signal, so that nothing it started runs on
+  // after it.
+  platform::posix::ChildWait wait;
+  SpawnMask mask(wait.old_mask());
   pid_t child = 0;
   int error =
       ::posix_spawn(&child, program.c_str(), actions.get(), mask.get(), argv.data(), environ);
   if (error != 0) throw ToolError("Cannot execute " + program + ": " + std::strerror(error));
 
-  const int status = ending.wait_for(child);
-  if (ending.signal() != 0) platform::posix::die_of(ending.signal());
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  const platform::posix::ChildEnd end = wait.until_ended(child, platform::posix::kChildGrace);
+  if (end.error != 0) throw ToolError(std::string("Lost the program: ") + std::strerror(end.error));
+  if (end.ending_signal != 0) platform::posix::die_of(end.ending_signal);
+  if (WIFSIGNALED(end.status)) return 128 + WTERMSIG(end.status);
+  return WEXITSTATUS(end.status);
 }
 
 }  // namespace ivra::tools

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include "pty/pty_run.hpp"
 #include "pty/scenario.hpp"
@@ -55,6 +56,25 @@ PtyOptions options(const Scenario& scenario, bool truecolor) {
 
 const Scenario kFullRun{"a key, then three answers",
                         {"x", "C:\\PCB\\BIN\r", "C:\\PCB\\TEXT\r", "C:\\PCB\\PPE\r"}};
+
+// A folder of the test's own holding a command interpreter, a shell script
+// with `body`; gone when the test ends, however it ends.
+struct InterpreterFolder {
+  std::string dir;
+  std::string interpreter;
+
+  explicit InterpreterFolder(const std::string& body) {
+    char folder[] = "/tmp/ivra-pty-XXXXXX";
+    if (mkdtemp(folder) == nullptr) throw std::runtime_error("no folder for the interpreter");
+    dir = folder;
+    interpreter = dir + "/interpreter";
+    std::ofstream(interpreter) << "#!/bin/sh\n" << body;
+    if (chmod(interpreter.c_str(), 0755) != 0) throw std::runtime_error("chmod failed");
+  }
+  ~InterpreterFolder() { std::filesystem::remove_all(dir); }
+  InterpreterFolder(const InterpreterFolder&) = delete;
+  InterpreterFolder& operator=(const InterpreterFolder&) = delete;
+};
 
 class EndToEnd : public testing::TestWithParam<bool> {
  protected:
@@ -156,17 +176,11 @@ TEST(LargerTerminal, ShowsTheScreenInItsTopLeftCorner) {
 // cursor it leaves on row 25 makes the text window scroll before the art is
 // drawn again; what it wrote on row 25 stays.
 TEST_P(EndToEnd, TheInterpreterGetsTheHookCommandAndLeavesTheCursorOnRow25) {
-  char folder[] = "/tmp/ivra-pty-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string dir = folder;
-  const std::string interpreter = dir + "/interpreter";
-  {
-    std::ofstream script(interpreter);
-    script << "#!/bin/sh\n"
-              "printf '%s\\n' \"$@\" > \"$IVRA_ARGS_OUT\"\n"
-              "printf '\\033[25;1Hchild'\n";
-  }
-  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  const InterpreterFolder folder(
+      "printf '%s\\n' \"$@\" > \"$IVRA_ARGS_OUT\"\n"
+      "printf '\\033[25;1Hchild'\n");
+  const std::string& dir = folder.dir;
+  const std::string& interpreter = folder.interpreter;
 
   Scenario scenario = kFullRun;
   scenario.interpreter = interpreter;
@@ -186,7 +200,6 @@ TEST_P(EndToEnd, TheInterpreterGetsTheHookCommandAndLeavesTheCursorOnRow25) {
             "/C\n"
             R"(C:\PCB\BIN\mkpcbtxt C:\PCB\TEXT\pcbtext /i:418 "!C:\PCB\PPE\ivra.ppe">nul)"
             "\n");
-  std::filesystem::remove_all(dir);
 }
 
 TEST_P(EndToEnd, ComesBackFromAStopInRawModeAndRepaints) {
@@ -261,19 +274,13 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
 // waits for the interpreter, hands the terminal back, tells what happened and
 // only then dies of the signal.
 TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
-  char folder[] = "/tmp/ivra-pty-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string dir = folder;
-  const std::string interpreter = dir + "/interpreter";
-  {
-    std::ofstream script(interpreter);
-    script << "#!/bin/sh\n"
-              "trap 'kill $s; echo passed > \"$IVRA_MARK\"; exit 9' TERM\n"
-              "sleep 60 & s=$!\n"
-              "echo running > \"$IVRA_MARK.run\"\n"
-              "wait $s\n";
-  }
-  ASSERT_EQ(chmod(interpreter.c_str(), 0755), 0);
+  const InterpreterFolder folder(
+      "trap 'kill $s; echo passed > \"$IVRA_MARK\"; exit 9' TERM\n"
+      "sleep 60 & s=$!\n"
+      "echo running > \"$IVRA_MARK.run\"\n"
+      "wait $s\n");
+  const std::string& dir = folder.dir;
+  const std::string& interpreter = folder.interpreter;
   Scenario scenario = kFullRun;
   scenario.interpreter = interpreter;
   const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
@@ -309,7 +316,6 @@ TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
     }
     return false;
   })) << "no outcome line";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {

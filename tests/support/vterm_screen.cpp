@@ -8,36 +8,20 @@
 #include <stdexcept>
 
 #include "support/cp437_pictures.hpp"
+#include "support/vga_colours.hpp"
 
 namespace ivra::test {
 
 namespace {
 
-// The VGA text palette, written out here rather than taken from the code
-// under test.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kVga = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 // PC colour 0-7 (blue, green, red from bit 0) to ANSI 0-7 (red, green, blue).
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 TermColour expected(int pc, bool truecolor, bool bright_allowed) {
-  if (truecolor) return TermColour::rgb(kVga[pc][0], kVga[pc][1], kVga[pc][2]);
+  if (truecolor) {
+    const auto& c = kVgaColours[static_cast<std::size_t>(pc)];
+    return TermColour::rgb(c[0], c[1], c[2]);
+  }
   const int base = kAnsi[pc & 7];
   return TermColour::indexed(bright_allowed && pc >= 8 ? base + 8 : base);
 }

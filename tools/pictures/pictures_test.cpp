@@ -13,6 +13,7 @@
 #include "installer/hook.hpp"
 #include "installer/paths.hpp"
 #include "platform/cp437.hpp"
+#include "support/vga_colours.hpp"
 #include "tools/pictures/png_file.hpp"
 #include "tools/pictures/psf_font.hpp"
 #include "tools/pictures/screens.hpp"
@@ -183,28 +184,10 @@ Screen blank_screen() {
   return s;
 }
 
-// The VGA text palette, written out here rather than taken from the code
-// under test.
+// The colour a pixel must have, from the tests' own palette.
 Rgb vga(int colour) {
-  constexpr std::array<Rgb, 16> kVga = {{
-      {0x00, 0x00, 0x00},
-      {0x00, 0x00, 0xAA},
-      {0x00, 0xAA, 0x00},
-      {0x00, 0xAA, 0xAA},
-      {0xAA, 0x00, 0x00},
-      {0xAA, 0x00, 0xAA},
-      {0xAA, 0x55, 0x00},
-      {0xAA, 0xAA, 0xAA},
-      {0x55, 0x55, 0x55},
-      {0x55, 0x55, 0xFF},
-      {0x55, 0xFF, 0x55},
-      {0x55, 0xFF, 0xFF},
-      {0xFF, 0x55, 0x55},
-      {0xFF, 0x55, 0xFF},
-      {0xFF, 0xFF, 0x55},
-      {0xFF, 0xFF, 0xFF},
-  }};
-  return kVga[static_cast<std::size_t>(colour)];
+  const auto& c = test::kVgaColours[static_cast<std::size_t>(colour)];
+  return Rgb{c[0], c[1], c[2]};
 }
 
 // Every pixel of the cell at `row`, `col`: the foreground where `lit` says,

@@ -5,11 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <optional>
 
+#include "platform/posix/child_wait.hpp"
 #include "platform/posix/terminal_session.hpp"
 
 extern char** environ;
@@ -51,80 +49,6 @@ class ChildSignals {
   }
   struct sigaction old_int_ {};
   struct sigaction old_quit_ {};
-};
-
-// While the child runs, SIGTERM and SIGHUP are held back and taken here
-// instead of ending the program at once: one is passed on to the child, the
-// child gets `grace` to end (then it is killed), and the program dies of the
-// signal afterwards, when it has handed the terminal back. SIGCHLD is held
-// too, so that the child's end and a signal are waited for in one place.
-bool ignored_now(int signo) {
-  struct sigaction current {};
-  ::sigaction(signo, nullptr, &current);
-  return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
-}
-
-struct ChildEnd {
-  int status = 0;         // the wait status
-  int ending_signal = 0;  // the SIGTERM or SIGHUP passed on, if any
-};
-
-class ChildWait {
- public:
-  ChildWait() {
-    sigemptyset(&waited_);
-    // One ignored at start stays ignored (nohup): held back, it would be
-    // kept for us instead of dropped.
-    for (int signo : {SIGTERM, SIGHUP})
-      if (!ignored_now(signo)) sigaddset(&waited_, signo);
-    sigaddset(&waited_, SIGCHLD);
-    ::sigprocmask(SIG_BLOCK, &waited_, &old_);
-  }
-  ~ChildWait() {
-    // A second ending signal that came after the first stays pending and
-    // is taken when the program dies of the first.
-    ::sigprocmask(SIG_SETMASK, &old_, nullptr);
-  }
-  ChildWait(const ChildWait&) = delete;
-  ChildWait& operator=(const ChildWait&) = delete;
-
-  ChildEnd until_ended(pid_t pid, std::chrono::milliseconds grace) {
-    ChildEnd end;
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> deadline;
-    for (;;) {
-      int status = 0;
-      const pid_t got = ::waitpid(pid, &status, WNOHANG);
-      if (got == pid || (got < 0 && errno != EINTR)) {
-        end.status = status;
-        return end;
-      }
-      timespec wait_for{1, 0};  // a SIGCHLD taken by someone else is not waited on forever
-      if (deadline) {
-        const auto left = std::max(std::chrono::nanoseconds(0), *deadline - Clock::now());
-        if (left == std::chrono::nanoseconds(0)) {
-          ::kill(pid, SIGKILL);
-          while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-          }
-          end.status = status;
-          return end;
-        }
-        const auto capped = std::min<std::chrono::nanoseconds>(left, std::chrono::seconds(1));
-        wait_for = timespec{static_cast<time_t>(capped.count() / 1'000'000'000),
-                            static_cast<long>(capped.count() % 1'000'000'000)};
-      }
-      const int signo = ::sigtimedwait(&waited_, nullptr, &wait_for);
-      if ((signo == SIGTERM || signo == SIGHUP) && end.ending_signal == 0) {
-        end.ending_signal = signo;
-        ::kill(pid, signo);
-        deadline = Clock::now() + grace;
-      }
-    }
-  }
-
- private:
-  sigset_t waited_;
-  sigset_t old_;
 };
 
 class SpawnAttributes {
