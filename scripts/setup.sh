@@ -4,7 +4,8 @@
 #   scripts/setup.sh test      also what the test command needs: clang, the
 #                              test and benchmark libraries, the terminal
 #                              library of the screen tests, mandoc for the
-#                              manual pages, dpkg-dev and file for the package,
+#                              manual pages, dpkg-dev, file and lintian for the
+#                              package,
 #                              libpng, zlib and the console font for the pictures,
 #                              clang-format and clang-tidy for the static checks
 # As root it installs whatever is missing with apt-get, needing no terminal
@@ -14,7 +15,7 @@ set -euo pipefail
 
 product=(cmake ninja-build g++)
 test=("${product[@]}" clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
-      libvterm-dev pkg-config mandoc dpkg-dev file tmux libpng-dev zlib1g-dev console-data
+      libvterm-dev pkg-config mandoc dpkg-dev file lintian tmux libpng-dev zlib1g-dev console-data
       clang-format clang-tidy)
 
 case ${1:-} in

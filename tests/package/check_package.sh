@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a configured and built folder, unpacks it
-# into a scratch root and runs what it installed from there: every program's
-# --version, the manual pages, and one unattended install on a demo board.
+# Makes the Debian package from a configured and built folder, checks it with
+# lintian (no error, no warning), unpacks it into a scratch root and runs
+# what it installed from there: every program's --version, the manual pages,
+# the documents, and one unattended install on a demo board.
 # Usage: check_package.sh BUILD_FOLDER
 set -euo pipefail
 
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
@@ -28,6 +30,17 @@ depends=$(field Depends)
 # Found by dpkg-shlibdeps from the programs themselves: the C and C++ runtimes.
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "dependencies are '$depends'"
 echo "depends: $depends"
+[[ $(field Suggests) == dosbox ]] || fail "the package suggests '$(field Suggests)', not dosbox"
+
+# Debian's own judgement of the package. Informational tags (I:) are shown
+# by --display-info but do not fail the check.
+command -v lintian >/dev/null || fail "lintian is missing: install the Debian package lintian"
+echo "lintian:"
+lintian_status=0
+lintian --display-info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+sed 's/^/  /' "$work/lintian.log"
+((lintian_status == 0)) && ! grep -q '^[EW]: ' "$work/lintian.log" ||
+  fail "lintian found errors or warnings (status $lintian_status)"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -42,8 +55,31 @@ for program in ivra-install ivra-command mkpcbtxt rdpcbtxt make-demo-board; do
   [[ -f $page ]] || fail "no manual page for $program"
   formatted=$(zcat "$page" | mandoc -Tascii | sed "s/.\x08//g") || fail "the manual page of $program does not format"
   [[ $formatted == *NAME*"$program"* ]] || fail "the manual page of $program has no NAME"
+  footer=$(printf '%s\n' "$formatted" | tail -n 1)
+  [[ $footer == "ivra-install $version "*" ivra-install $version" ]] ||
+    fail "the manual page of $program has the footer '$footer'"
 done
-[[ -f $root/usr/share/doc/ivra-install/README.md ]] || fail "no README in usr/share/doc/ivra-install"
+
+doc=$root/usr/share/doc/ivra-install
+[[ -f $doc/README.md ]] || fail "no README in usr/share/doc/ivra-install"
+# Every picture the README shows is there, where its link leads.
+mapfile -t pictures < <(grep -o '!\[[^]]*\]([^)]*)' "$doc/README.md" | sed 's/.*(\(.*\))$/\1/')
+((${#pictures[@]})) || fail "the installed README shows no pictures"
+for picture in "${pictures[@]}"; do
+  [[ -f $doc/$picture ]] || fail "the README's picture $picture is not installed beside it"
+done
+echo "README pictures: ${pictures[*]}"
+# The copyright file holds the licence of LICENSE, word for word.
+[[ -f $doc/copyright ]] || fail "no copyright file"
+sed -n '/^License: Expat$/,$p' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' >"$work/terms"
+sed '1,/^Copyright (c) /d' "$source_dir/LICENSE" | sed '/./,$!d' | diff - "$work/terms" ||
+  fail "the copyright file's licence differs from LICENSE"
+grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" "$doc/copyright" ||
+  fail "the copyright file's copyright line differs from LICENSE"
+# The changelog's latest entry is this version.
+changelog_head=$(zcat "$doc/changelog.gz" | head -n 1)
+[[ $changelog_head == "ivra-install ($version) "* ]] ||
+  fail "the changelog's latest entry is '$changelog_head', not version $version"
 
 # The installed programs alone do a whole install.
 bin=$root/usr/bin
