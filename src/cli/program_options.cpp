@@ -34,12 +34,12 @@ int show_help(const Synopsis& synopsis) {
   put(stdout, usage_line(synopsis));
   put(stdout, "\n       ");
   put(stdout, synopsis.name);
-  put(stdout, " --help | --version\n\n");
+  put(stdout, " -h | --help | -V | --version\n\n");
   put(stdout, synopsis.help);
   put(stdout,
       "\nOptions:\n"
-      "  --help     show this help and exit\n"
-      "  --version  show the version and exit\n");
+      "  -h, --help     show this help and exit\n"
+      "  -V, --version  show the version and exit\n");
   return finish_output(synopsis);
 }
 
@@ -64,7 +64,9 @@ int usage_error(const Synopsis& synopsis, std::string_view problem) {
   line += problem;
   line += ". ";
   line += usage_line(synopsis);
-  line += '\n';
+  line += "\nTry '";
+  line += synopsis.name;
+  line += " --help'.\n";
   put(stderr, line);
   return kUsageStatus;
 }
@@ -79,9 +81,9 @@ Arguments parse_arguments(const Synopsis& synopsis, int argc, const char* const*
       break;
     }
     if (arg.size() < 2 || arg[0] != '-') break;  // the first operand; "-" is one
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       result.exit_status = show_help(synopsis);
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
       result.exit_status = show_version(synopsis);
     } else {
       result.exit_status = usage_error(synopsis, "unknown option " + std::string(arg));

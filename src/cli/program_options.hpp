@@ -1,14 +1,14 @@
 #pragma once
 // The command line of every program of the package, in one style:
-//   --help      what the program does, on standard output; exit status 0
-//   --version   the program's name and version, on standard output; status 0
-//   --          ends the options
+//   -h, --help     what the program does, on standard output; exit status 0
+//   -V, --version  the program's name and version, on standard output; status 0
+//   --             ends the options
 // Options come before the other arguments (operands). Anything else that
 // starts with "-" there is an unknown option, and a wrong number of operands
-// is a misuse: either way one line of usage goes to standard error, the exit
-// status is 2 and the program does nothing else. Once the first operand is
-// met nothing more is read as an option, so a text or a command line given
-// after it can hold anything.
+// is a misuse: either way a line of usage goes to standard error, then
+// "Try 'NAME --help'.", the exit status is 2 and the program does nothing
+// else. Once the first operand is met nothing more is read as an option, so
+// a text or a command line given after it can hold anything.
 
 #include <cstddef>
 #include <limits>
@@ -40,7 +40,8 @@ struct Arguments {
 Arguments parse_arguments(const Synopsis& synopsis, int argc, const char* const* argv);
 
 // A misuse that only the program itself can see, reported like the others:
-// "NAME: PROBLEM. Usage: NAME USAGE" on standard error. Gives kUsageStatus.
+// "NAME: PROBLEM. Usage: NAME USAGE", then "Try 'NAME --help'.", on
+// standard error. Gives kUsageStatus.
 int usage_error(const Synopsis& synopsis, std::string_view problem);
 
 }  // namespace ivra::cli

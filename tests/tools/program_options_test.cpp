@@ -1,5 +1,5 @@
-// --help, --version and misuse, the same way in all five programs: run as
-// processes, in an empty working folder that must stay empty.
+// -h, --help, -V, --version and misuse, the same way in all five programs:
+// run as processes, in an empty working folder that must stay empty.
 
 #include <gtest/gtest.h>
 
@@ -46,31 +46,59 @@ bool ends_with(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The spellings of --help and --version, and what the first option decides
+// when more follow.
+enum class Answer { help, version };
+
+struct OptionCase {
+  std::vector<std::string> args;
+  Answer answer;
+};
+
+const OptionCase kOptionCases[] = {
+    {{"--help"}, Answer::help},
+    {{"-h"}, Answer::help},
+    {{"--version"}, Answer::version},
+    {{"-V"}, Answer::version},
+    // The first option answers; nothing after it is read.
+    {{"-h", "--bogus"}, Answer::help},
+    {{"-V", "--help"}, Answer::version},
+    {{"--version", "ignored"}, Answer::version},
+};
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& arg : args) line += " " + arg;
+  return line;
+}
+
 TEST(ProgramOptions, HelpAndVersionGoToStandardOutputAndDoNothingElse) {
   for (const Program& p : kPrograms) {
-    TempFolder work;
     const std::string name = p.name;
-    ToolResult help = run_in(work, name, {"--help"});
-    EXPECT_EQ(help.status, 0) << name;
-    EXPECT_EQ(help.err, "") << name;
-    EXPECT_EQ(help.out.rfind("Usage: " + name, 0), 0u) << help.out;
-    EXPECT_NE(help.out.find("\n       " + name + " --help | --version\n"), std::string::npos)
-        << help.out;
-    EXPECT_TRUE(ends_with(help.out, "  --version  show the version and exit\n")) << help.out;
-    EXPECT_EQ(help.out.find('\x1b'), std::string::npos) << name;
+    TempFolder work;
+    const std::string help = run_in(work, name, {"--help"}).out;
+    EXPECT_EQ(help.rfind("Usage: " + name, 0), 0u) << help;
+    EXPECT_NE(help.find("\n       " + name + " -h | --help | -V | --version\n"), std::string::npos)
+        << help;
+    EXPECT_NE(help.find("\n  -h, --help     show this help and exit\n"), std::string::npos) << help;
+    EXPECT_TRUE(ends_with(help, "\n  -V, --version  show the version and exit\n")) << help;
+    EXPECT_EQ(help.find('\x1b'), std::string::npos) << name;
+    const std::string version = name == "ivra-install"
+                                    ? "ivra-install " IVRA_VERSION "\n"
+                                    : name + " (ivra-install) " IVRA_VERSION "\n";
 
-    ToolResult version = run_in(work, name, {"--version", "ignored"});
-    EXPECT_EQ(version.status, 0) << name;
-    EXPECT_EQ(version.err, "") << name;
-    const std::string expected = name == "ivra-install"
-                                     ? "ivra-install " IVRA_VERSION "\n"
-                                     : name + " (ivra-install) " IVRA_VERSION "\n";
-    EXPECT_EQ(version.out, expected);
-    EXPECT_TRUE(std::filesystem::is_empty(work.path())) << name;
+    for (const OptionCase& c : kOptionCases) {
+      const std::string shown = name + joined(c.args);
+      ToolResult run = run_in(work, name, c.args);
+      EXPECT_EQ(run.status, 0) << shown;
+      EXPECT_EQ(run.err, "") << shown;
+      EXPECT_EQ(run.out, c.answer == Answer::help ? help : version) << shown;
+      EXPECT_TRUE(std::filesystem::is_empty(work.path())) << shown;
+    }
   }
 }
 
-TEST(ProgramOptions, MisuseIsOneLineOfUsageAndStatus2) {
+TEST(ProgramOptions, MisuseIsALineOfUsageThenTheWayToHelpAndStatus2) {
   struct Case {
     const char* program;
     std::vector<std::string> args;
@@ -78,14 +106,21 @@ TEST(ProgramOptions, MisuseIsOneLineOfUsageAndStatus2) {
   };
   const Case cases[] = {
       {"ivra-install", {"--bogus"}, "unknown option --bogus"},
-      {"ivra-install", {"-h"}, "unknown option -h"},
+      // Short options are single letters in one case: these are not -h and -V.
+      {"ivra-install", {"-H"}, "unknown option -H"},
+      {"ivra-install", {"-v"}, "unknown option -v"},
+      {"ivra-install", {"-hV"}, "unknown option -hV"},
       {"ivra-install", {"C:\\PCB"}, "unexpected argument C:\\PCB"},
       {"ivra-install", {"--", "--help"}, "unexpected argument --help"},
+      {"ivra-install", {"--", "-h"}, "unexpected argument -h"},
       {"ivra-command", {"--bogus", "/C", "x"}, "unknown option --bogus"},
+      {"ivra-command", {"-x", "/C", "x"}, "unknown option -x"},
       {"ivra-command", {}, "no arguments"},
       {"ivra-command", {"/K", "x"}, "the first argument must be /C"},
       {"ivra-command", {"/Cx"}, "the first argument must be /C"},
+      {"ivra-command", {"--", "-h"}, "the first argument must be /C"},
       {"mkpcbtxt", {"--bogus"}, "unknown option --bogus"},
+      {"mkpcbtxt", {"-v", "F", "/I:418", "x"}, "unknown option -v"},
       {"mkpcbtxt", {}, "no record given with /I:N"},
       {"mkpcbtxt", {"F", "418", "x"}, "no record given with /I:N"},
       {"mkpcbtxt", {"F", "/I:418"}, "too few arguments"},
@@ -95,21 +130,27 @@ TEST(ProgramOptions, MisuseIsOneLineOfUsageAndStatus2) {
        {"F", "/I:418", "Press", "Enter"},
        "too many arguments; put the text in double quotes"},
       {"rdpcbtxt", {"--bogus", "F"}, "unknown option --bogus"},
+      {"rdpcbtxt", {"-x", "F"}, "unknown option -x"},
       {"rdpcbtxt", {}, "no arguments"},
       {"rdpcbtxt", {"F", "1", "2"}, "too many arguments"},
       {"make-demo-board", {"--bogus"}, "unknown option --bogus"},
+      {"make-demo-board", {"-H", "board", "mkpcbtxt"}, "unknown option -H"},
       {"make-demo-board", {"board"}, "too few arguments"},
       {"make-demo-board", {"board", "mkpcbtxt", "more"}, "too many arguments"},
   };
   for (const Case& c : cases) {
     TempFolder work;
     const std::string name = c.program;
-    const std::string shown = name + " " + (c.args.empty() ? "" : c.args.front());
+    const std::string shown = name + joined(c.args);
     ToolResult run = run_in(work, name, c.args);
     EXPECT_EQ(run.status, 2) << shown;
     EXPECT_EQ(run.out, "") << shown;
-    EXPECT_EQ(run.err.rfind(name + ": " + c.problem + ". Usage: " + name, 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << shown << ": " << run.err;
+    // Two lines: what was wrong with the usage, then where to read more.
+    const std::size_t first_end = run.err.find('\n');
+    ASSERT_NE(first_end, std::string::npos) << shown << ": " << run.err;
+    const std::string first = run.err.substr(0, first_end);
+    EXPECT_EQ(first.rfind(name + ": " + c.problem + ". Usage: " + name, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.substr(first_end + 1), "Try '" + name + " --help'.\n") << shown;
     EXPECT_TRUE(std::filesystem::is_empty(work.path())) << shown;
   }
 }
@@ -124,17 +165,29 @@ TEST(ProgramOptions, ArgumentsAfterTheFirstAreNeverOptions) {
     return run_tool({program, std::move(args), {{"IVRA_DRIVE_C", board.path()}}, board.path(), ""});
   };
 
-  ToolResult shown = run(testing::kIvraCommand, {"/C", "C:\\SHOWARGS", "--help", "-x"});
-  EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, "[--help]\n[-x]\n");
-  shown = run(testing::kIvraCommand, {"--", "/C", "C:\\SHOWARGS --version"});
-  EXPECT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, "[--version]\n");
+  // Everything after /C is the command line's, -h and -V included.
+  struct CommandCase {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const CommandCase commands[] = {
+      {{"/C", "C:\\SHOWARGS", "--help", "-x"}, "[--help]\n[-x]\n"},
+      {{"/C", "C:\\SHOWARGS", "-h", "-V"}, "[-h]\n[-V]\n"},
+      {{"/C", "C:\\SHOWARGS -h"}, "[-h]\n"},
+      {{"--", "/C", "C:\\SHOWARGS --version"}, "[--version]\n"},
+  };
+  for (const CommandCase& c : commands) {
+    ToolResult shown = run(testing::kIvraCommand, c.args);
+    EXPECT_EQ(shown.status, 0) << joined(c.args) << ": " << shown.err;
+    EXPECT_EQ(shown.out, c.shown) << joined(c.args);
+  }
 
-  ToolResult set = run(testing::kMkpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "--help"});
-  EXPECT_EQ(set.status, 0) << set.err;
-  ToolResult read = run(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "418"});
-  EXPECT_EQ(read.out, "--help\n");
+  for (const char* text : {"--help", "-h", "-V"}) {
+    ToolResult set = run(testing::kMkpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "/I:418", text});
+    EXPECT_EQ(set.status, 0) << text << ": " << set.err;
+    ToolResult read = run(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", "418"});
+    EXPECT_EQ(read.out, std::string(text) + "\n");
+  }
 
   ToolResult missing = run(testing::kRdpcbtxt, {"--", "-x", "418"});
   EXPECT_EQ(missing.status, 1);
