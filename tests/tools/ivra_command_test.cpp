@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -196,7 +198,14 @@ TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) 
   write_file(c_ / "BIN/DATA", "not a program\n", 0755);
   write_file(c_ / "BIN/FOREIGN", foreign, 0755);
   write_file(c_ / "BIN/SHORT", elf.substr(0, 40), 0755);
-  write_file(c_ / "BIN/HALF", elf.substr(0, elf.size() / 2), 0755);
+  // Whole headers, cut short in its first loaded segment: exec takes it and
+  // the program dies before its first instruction.
+  ASSERT_EQ(elf[4], '\x02') << "the cut below reads a 64-bit ELF's header";
+  std::uint64_t table = 0;
+  std::uint16_t entries = 0;
+  std::memcpy(&table, elf.data() + 32, sizeof table);  // e_phoff of a 64-bit ELF
+  std::memcpy(&entries, elf.data() + 56, sizeof entries);
+  write_file(c_ / "BIN/HALF", elf.substr(0, table + entries * 56 + 16), 0755);
   write_file(c_ / "BIN/LOOP", "#!" + (c_ / "BIN/LOOP") + "\n", 0755);
   // Six scripts each naming the next: one more than the system follows.
   write_file(c_ / "BIN/S0", "#!/bin/sh\necho deep\n", 0755);
