@@ -18,6 +18,7 @@
 
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace ivra::platform::posix {
 namespace {
@@ -147,7 +148,8 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   struct sigaction term_before {};
   sigaction(SIGTERM, nullptr, &term_before);
   {
-    TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+    TerminalSession session(
+        term.tty(), TerminalKind::from_environment({"xterm", nullptr, nullptr, nullptr}), kQuick);
     EXPECT_TRUE(is_raw(term.mode()));
     EXPECT_EQ(session.start_cursor(), (Position{4, 1}));
   }
@@ -336,7 +338,65 @@ TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
   }));
   const std::string out = term.output();
   const std::string tail = out.substr(out.find("Enlarge it.") + 11);
-  EXPECT_EQ(tail, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[H\x1b[2J");
+  EXPECT_EQ(tail, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[H\x1b[2J");
+}
+
+// Over a slow link each write is a packet the terminal shows whole: a long
+// burst goes in pieces, each ending where a row's drawing ends, the first
+// one small.
+TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
+  FakeTerminal term(Position{1, 1});
+  Writes writes;
+  TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+  Grid grid{};
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      // Runs of blocks and letters in two colours: a title's worth of bytes.
+      grid[row][col] = Cell{static_cast<std::uint8_t>((col / 3) % 2 ? 0xDB : 'a' + row),
+                            Attribute{static_cast<std::uint8_t>(col % 7 ? 0x1E : 0x4F)}, true};
+    }
+  }
+  const std::size_t at_start = writes.list.size();
+  session.present(Frame{grid, {1, 1}, CursorMark::hidden, 0, 0});
+  session.show();
+  const std::vector<std::string> pieces(writes.list.begin() + static_cast<long>(at_start),
+                                        writes.list.end());
+  ASSERT_GT(pieces.size(), 3u);
+  EXPECT_LE(pieces.front().size(), TerminalSession::kFirstPiece);
+  test::VtermScreen screen;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE("piece " + std::to_string(i + 1) + " of " + std::to_string(pieces.size()));
+    if (i > 0 && i + 1 < pieces.size()) {
+      EXPECT_LE(pieces[i].size(), TerminalSession::kPiece);
+    }
+    screen.feed(pieces[i]);
+    // Every row shows whole or not at all.
+    Grid shown{};
+    int drawn = 0;
+    for (int row = 1; row <= kRows; ++row) {
+      if (screen.cell(row, 1).ch == 0) break;
+      shown[row - 1] = grid[row - 1];
+      ++drawn;
+    }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(test::grid_mismatches(screen, shown, false), "");
+  }
+  EXPECT_EQ(test::grid_mismatches(screen, grid, false), "");
+}
+
+TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {
+  FakeTerminal term(Position{1, 1});
+  const char* tmux = "/tmp/tmux-0/default,99,0";
+  term.resize(24, 80);
+  const auto in_tmux = size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux});
+  ASSERT_TRUE(in_tmux);
+  EXPECT_NE(in_tmux->find("tmux set status off"), std::string::npos) << *in_tmux;
+  EXPECT_NE(in_tmux->find("1 row taller"), std::string::npos) << *in_tmux;
+  const auto elsewhere = size_refusal(term.tty(), {"xterm", nullptr, nullptr, nullptr});
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->find("tmux"), std::string::npos) << *elsewhere;
+  term.resize(25, 80);
+  EXPECT_FALSE(size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux}));
 }
 
 }  // namespace

@@ -59,11 +59,21 @@ inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
 // The cursor to row 1, column 1.
 inline constexpr std::string_view kHome = "\x1b[H";
 
-// Alt as an ESC prefix rather than the eighth bit (xterm 1036), and pasted
-// text bracketed by CSI 200~ / CSI 201~ (2004), so that a paste is never
-// taken for keys.
-inline constexpr std::string_view kInputModesOn = "\x1b[?1036h\x1b[?2004h";
-inline constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036l";
+// Alt as an ESC prefix rather than the eighth bit (xterm's 1036, which only
+// xterm and those that call themselves xterm know), and pasted text
+// bracketed by CSI 200~ / CSI 201~ (2004), so that a paste is never taken
+// for keys. input_modes_on()/off() in terminal_kind.hpp pick those that
+// mean something to the terminal at hand.
+inline constexpr std::string_view kAltEscapeOn = "\x1b[?1036h";
+inline constexpr std::string_view kAltEscapeOff = "\x1b[?1036l";
+inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
+
+// Erasing n characters from the cursor on (CSI n X; the cursor stays, and
+// the cells take the current background), and repeating the last character
+// written n more times (CSI n b).
+inline constexpr char kEraseCharacters = 'X';
+inline constexpr char kRepeatLast = 'b';
 
 // Where is the cursor? (CSI 6 n, answered CSI row ; col R), then the
 // primary device attributes (CSI c, answered CSI ? ... c), which every

@@ -48,16 +48,32 @@ std::optional<WindowSize> window_size(int tty) {
   return WindowSize{ws.ws_row, ws.ws_col};
 }
 
-std::optional<std::string> size_refusal(int tty) {
+namespace {
+
+// tmux's status line takes a row of the window: a pane in an 80x25 window
+// has 24.
+std::string tmux_hint(bool in_tmux, WindowSize size) {
+  if (!in_tmux || size.rows >= kRows) return {};
+  return " Inside tmux the status line takes a row: turn it off (tmux set status off) or make "
+         "the window " +
+         std::to_string(kRows - size.rows) + (size.rows == kRows - 1 ? " row" : " rows") +
+         " taller.";
+}
+
+}  // namespace
+
+std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env) {
   const auto size = window_size(tty);
   if (!size || (size->rows >= kRows && size->cols >= kCols)) return std::nullopt;
   return "ivra-install: the terminal is " + std::to_string(size->cols) + " columns by " +
          std::to_string(size->rows) + " rows; the installer needs at least " +
-         std::to_string(kCols) + " by " + std::to_string(kRows) + ".";
+         std::to_string(kCols) + " by " + std::to_string(kRows) + "." +
+         tmux_hint(env.tmux != nullptr && *env.tmux != '\0', *size);
 }
 
 TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
     : tty_(tty),
+      kind_(kind),
       options_(std::move(options)),
       found_(mode_of(tty)),
       raw_(raw_from(found_)),
@@ -67,12 +83,13 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
   // replies to someone else's queries included.
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
-  signals_.publish_reset(seq::kInputModesOff);
-  write(std::string(seq::kInputModesOn) + std::string(input_.ask_cursor()));
+  signals_.publish_reset(input_modes_off(kind));
+  write(input_modes_on(kind) + std::string(input_.ask_cursor()));
   start_cursor_ = clipped(input_.await_cursor(options_.query_wait).value_or(Position{1, 1}));
   settle_input();
   // The drawing modes go out with the first frame.
   renderer_.emplace(kind, start_cursor_);
+  take_extent();
   publish_reset();
 }
 
@@ -83,7 +100,7 @@ TerminalSession::~TerminalSession() {
     std::string out = pending_bytes();
     publish_reset();
     out += published_reset_;
-    write(out);
+    write_in_pieces(out, piece_starts_);
     signals_.publish_reset({});
   } catch (...) {
     // Out of memory at the very end: the reset already published will do.
@@ -94,6 +111,39 @@ TerminalSession::~TerminalSession() {
 Position TerminalSession::cursor() const {
   if (!have_frame_) return start_cursor_;
   return clipped(last_cursor_);
+}
+
+void TerminalSession::take_extent() {
+  const auto size = window_size(tty_);
+  renderer_->set_extent(size ? size->rows : 0, size ? size->cols : 0);
+  // What another program left right of column 80 or below row 25 would
+  // stay there for the whole run (and scroll with the text window).
+  if (!size || size->rows != kRows || size->cols != kCols) renderer_->erase_terminal();
+}
+
+void TerminalSession::write_in_pieces(const std::string& bytes,
+                                      const std::vector<std::size_t>& starts) {
+  std::size_t begin = 0;
+  std::size_t limit = kFirstPiece;
+  while (bytes.size() - begin > limit) {
+    // The last row start that keeps the piece within the limit, or the
+    // first after it for a row longer than that.
+    std::size_t cut = 0;
+    for (const std::size_t start : starts) {
+      if (start <= begin) continue;
+      if (start <= begin + limit || cut == 0) cut = start;
+      if (start > begin + limit) break;
+    }
+    if (cut == 0) break;
+    write(bytes.substr(begin, cut - begin));
+    const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(options_.piece_gap);
+    timespec t{static_cast<time_t>(gap.count() / 1'000'000'000),
+               static_cast<long>(gap.count() % 1'000'000'000)};
+    if (gap.count() > 0) ::nanosleep(&t, nullptr);
+    begin = cut;
+    limit = kPiece;
+  }
+  write(bytes.substr(begin));
 }
 
 void TerminalSession::write(const std::string& bytes) {
@@ -119,13 +169,16 @@ void TerminalSession::check_size() {
   repaint_ = true;
   too_small_ = size && (size->rows < kRows || size->cols < kCols);
   publish_reset();
-  if (!too_small_) return;
+  if (!too_small_) {
+    take_extent();
+    return;
+  }
   // The modes are given back while it is small: with autowrap on and no
   // scroll region the line below is readable at any size.
   write(renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
         std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
         std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
-        std::to_string(size->rows) + ". Enlarge it.");
+        std::to_string(size->rows) + ". Enlarge it." + tmux_hint(kind_.in_tmux, *size));
 }
 
 void TerminalSession::take_signals() {
@@ -146,7 +199,8 @@ void TerminalSession::settle_input() {
 
 std::string TerminalSession::pending_bytes() {
   std::string out;
-  if (input_modes_due_ || (repaint_ && !too_small_)) out = seq::kInputModesOn;
+  piece_starts_.clear();
+  if (input_modes_due_ || (repaint_ && !too_small_)) out = input_modes_on(kind_);
   input_modes_due_ = false;
   if (too_small_) {
     // Drawing waits until the terminal grows; it is then repainted whole.
@@ -162,7 +216,10 @@ std::string TerminalSession::pending_bytes() {
     frame_due_ = have_frame_;
   }
   if (have_frame_ && (frame_due_ || bells_due_ > 0)) {
-    out += renderer_->render(Frame{last_grid_, last_cursor_, last_mark_, scrolls_due_, bells_due_});
+    const std::size_t before = out.size();
+    out += renderer_->render(
+        Frame{last_grid_, last_cursor_, last_mark_, scrolls_due_, bells_due_, last_pen_});
+    for (const std::size_t start : renderer_->row_starts()) piece_starts_.push_back(before + start);
   } else if (bells_due_ > 0) {
     out.append(static_cast<std::size_t>(bells_due_), '\a');
   }
@@ -174,7 +231,8 @@ std::string TerminalSession::pending_bytes() {
 
 void TerminalSession::show() {
   take_signals();
-  write(pending_bytes());
+  const std::string out = pending_bytes();
+  write_in_pieces(out, piece_starts_);
   publish_reset();
 }
 
@@ -187,6 +245,7 @@ void TerminalSession::present(const Frame& frame) {
   last_grid_ = frame.grid;
   last_cursor_ = frame.cursor;
   last_mark_ = frame.mark;
+  last_pen_ = frame.pen;
   have_frame_ = true;
   frame_due_ = true;
   scrolls_due_ += frame.scrolls;
@@ -195,7 +254,7 @@ void TerminalSession::present(const Frame& frame) {
 
 void TerminalSession::forget() {
   // Back from a child, the input modes go with the question in one write.
-  std::string ask = input_modes_due_ ? std::string(seq::kInputModesOn) : std::string();
+  std::string ask = input_modes_due_ ? input_modes_on(kind_) : std::string();
   input_modes_due_ = false;
   show();
   ask += input_.ask_cursor();
@@ -265,7 +324,7 @@ void TerminalSession::discard_keys() {
 void TerminalSession::hand_over() {
   // The last frame and the hand-back go out together.
   take_signals();
-  write(pending_bytes() + renderer_->leave(cursor()));
+  write_in_pieces(pending_bytes() + renderer_->leave(cursor()), piece_starts_);
   ::tcsetattr(tty_, TCSADRAIN, &found_);
   signals_.set_handed_over(true);
 }

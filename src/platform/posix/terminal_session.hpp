@@ -16,10 +16,12 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
@@ -38,7 +40,8 @@ struct WindowSize {
 std::optional<WindowSize> window_size(int tty);
 // The line to show before refusing to start on a terminal smaller than the
 // screen; empty when the terminal is large enough or its size is unknown.
-std::optional<std::string> size_refusal(int tty);
+// Inside tmux it says how to get the 25th row the status line takes.
+std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env);
 
 class TerminalSession {
  public:
@@ -47,7 +50,17 @@ class TerminalSession {
     Millis query_wait{1000};
     // Sees every write to the terminal (benchmarks count them).
     std::function<void(std::string_view)> on_write;
+    // Between the pieces of a long burst: long enough for the reader of the
+    // terminal's other end (sshd, a multiplexer) to take each piece alone.
+    std::chrono::microseconds piece_gap{1000};
   };
+
+  // A long burst goes out in pieces cut where a row's drawing begins, so
+  // that over a slow link the top of a screen shows while the rest is on
+  // its way (each piece is one packet). The first piece is small, for the
+  // first rows to show early; the later ones amortise a packet's overhead.
+  static constexpr std::size_t kFirstPiece = 384;
+  static constexpr std::size_t kPiece = 1024;
 
   // Empty looks for a key in a row that answer at once; after them a look
   // waits for a key, a signal or the decoder's deadline, up to kIdleWait,
@@ -94,11 +107,17 @@ class TerminalSession {
   // What show() writes; empty when the terminal shows the latest frame.
   std::string pending_bytes();
   void write(const std::string& bytes);
+  // write() of a burst, in pieces cut at `starts` (offsets in `bytes`).
+  void write_in_pieces(const std::string& bytes, const std::vector<std::size_t>& starts);
+  // The size of the terminal as the renderer must know it; the whole
+  // terminal is erased where it is larger than the screen.
+  void take_extent();
   void publish_reset();
   Position cursor() const;
   void check_size();
 
   int tty_;
+  TerminalKind kind_;
   Options options_;
   termios found_{};
   termios raw_{};
@@ -111,11 +130,14 @@ class TerminalSession {
   // when the cursor does (or the terminal gets too small), not with every
   // frame.
   std::string published_reset_;
+  // Where the rows of the bytes pending_bytes() last returned begin.
+  std::vector<std::size_t> piece_starts_;
 
   // The last frame, for repainting after a resize or a stop.
   Grid last_grid_{};
   Position last_cursor_;
   CursorMark last_mark_ = CursorMark::hidden;
+  std::optional<Attribute> last_pen_;
   bool have_frame_ = false;
   // Since the last frame sent: whether one came, and its scrolls and bells.
   bool frame_due_ = false;
