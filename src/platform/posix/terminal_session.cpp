@@ -125,7 +125,7 @@ void TerminalSession::write_in_pieces(const std::string& bytes,
                                       const std::vector<std::size_t>& starts) {
   std::size_t begin = 0;
   std::size_t limit = kFirstPiece;
-  while (bytes.size() - begin > limit) {
+  while (options_.pieces && bytes.size() - begin > limit) {
     // The last row start that keeps the piece within the limit, or the
     // first after it for a row longer than that.
     std::size_t cut = 0;

@@ -53,14 +53,18 @@ class TerminalSession {
     // Between the pieces of a long burst: long enough for the reader of the
     // terminal's other end (sshd, a multiplexer) to take each piece alone.
     std::chrono::microseconds piece_gap{1000};
+    // Off: every burst in one write (benchmarks compare the two).
+    bool pieces = true;
   };
 
   // A long burst goes out in pieces cut where a row's drawing begins, so
   // that over a slow link the top of a screen shows while the rest is on
   // its way (each piece is one packet). The first piece is small, for the
-  // first rows to show early; the later ones amortise a packet's overhead.
-  static constexpr std::size_t kFirstPiece = 384;
-  static constexpr std::size_t kPiece = 1024;
+  // first rows to show early; the later ones amortise a packet's overhead
+  // (about 90 bytes with TCP/IP's) and still fit one TCP segment of an
+  // Ethernet path with ssh's own 37 bytes.
+  static constexpr std::size_t kFirstPiece = 256;
+  static constexpr std::size_t kPiece = 1400;
 
   // Empty looks for a key in a row that answer at once; after them a look
   // waits for a key, a signal or the decoder's deadline, up to kIdleWait,
