@@ -362,24 +362,27 @@ TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
   const std::vector<std::string> pieces(writes.list.begin() + static_cast<long>(at_start),
                                         writes.list.end());
   ASSERT_GT(pieces.size(), 3u);
-  EXPECT_LE(pieces.front().size(), TerminalSession::kFirstPiece);
   test::VtermScreen screen;
+  int drawn = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     SCOPED_TRACE("piece " + std::to_string(i + 1) + " of " + std::to_string(pieces.size()));
-    if (i > 0 && i + 1 < pieces.size()) {
-      EXPECT_LE(pieces[i].size(), TerminalSession::kPiece);
-    }
     screen.feed(pieces[i]);
-    // Every row shows whole or not at all.
+    // Every row shows whole or not at all, and each piece adds at least one.
     Grid shown{};
-    int drawn = 0;
+    const int before = drawn;
+    drawn = 0;
     for (int row = 1; row <= kRows; ++row) {
       if (screen.cell(row, 1).ch == 0) break;
       shown[row - 1] = grid[row - 1];
       ++drawn;
     }
-    EXPECT_GT(drawn, 0);
+    EXPECT_GT(drawn, before);
     EXPECT_EQ(test::grid_mismatches(screen, shown, false), "");
+    // Within its limit, unless it is a single row longer than that.
+    const std::size_t limit = i == 0 ? TerminalSession::kFirstPiece : TerminalSession::kPiece;
+    if (i + 1 < pieces.size() && drawn - before > 1) {
+      EXPECT_LE(pieces[i].size(), limit);
+    }
   }
   EXPECT_EQ(test::grid_mismatches(screen, grid, false), "");
 }

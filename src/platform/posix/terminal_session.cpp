@@ -130,7 +130,8 @@ void TerminalSession::write_in_pieces(const std::string& bytes,
     // first after it for a row longer than that.
     std::size_t cut = 0;
     for (const std::size_t start : starts) {
-      if (start <= begin) continue;
+      // The modes and the like before the first row go with it.
+      if (start <= begin || start == starts.front()) continue;
       if (start <= begin + limit || cut == 0) cut = start;
       if (start > begin + limit) break;
     }
