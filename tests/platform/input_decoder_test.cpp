@@ -294,6 +294,63 @@ TEST(InputDecoder, AttributesReplyEndsTheWaitForAReport) {
   EXPECT_FALSE(d.has_key());
 }
 
+// Every query goes out with a device-attributes request behind it; the
+// replies to the query come ahead of that one's reply, in order.
+TEST(InputDecoder, SentinelsAreCountedAndTheReportWaitsForItsOwn) {
+  InputDecoder d;
+  d.expect_sentinel();  // a colour query first
+  d.expect_cursor_report();
+  d.expect_sentinel();
+  EXPECT_EQ(d.outstanding(), 2);
+  d.feed("\x1b[?62;22c", Millis(0));  // the colour query's sentinel
+  EXPECT_EQ(d.outstanding(), 1);
+  d.feed("\x1b[3;7R\x1b[?62;22c", Millis(1));  // still a report, not Shift+F3
+  EXPECT_EQ(d.take_cursor_report(), (Position{3, 7}));
+  EXPECT_EQ(d.outstanding(), 0);
+  EXPECT_TRUE(d.answered_any());
+  // A stray reply with nothing outstanding is no key and no negative count.
+  d.feed("\x1b[?1;2c", Millis(2));
+  EXPECT_EQ(d.outstanding(), 0);
+  EXPECT_FALSE(d.has_key());
+}
+
+// XTGETTCAP and DECRQSS answer with device control strings; while a query
+// is outstanding they are replies, whole or in pieces, and never keys.
+TEST(InputDecoder, DeviceControlStringsAreRepliesWhileAQueryIsOutstanding) {
+  const std::vector<std::pair<std::string, std::string>> replies = {
+      {"\x1bP1+r524742=382F382F38\x1b\\", "1+r524742=382F382F38"},
+      {"\x1bP0+r\x1b\\", "0+r"},
+      {"\x1bP1$r0;38:2::1:2:3m\x1b\\", "1$r0;38:2::1:2:3m"},
+      {"\x1bP>|xterm(379)\x1b\\", ">|xterm(379)"},
+  };
+  for (const bool byte_by_byte : {false, true}) {
+    InputDecoder d;
+    d.expect_sentinel();
+    std::string all = "a";
+    for (const auto& [bytes, body] : replies) all += bytes;
+    all += "b\x1b[?1;2c";
+    if (byte_by_byte) {
+      for (char c : all) d.feed(std::string_view(&c, 1), Millis(0));
+    } else {
+      d.feed(all, Millis(0));
+    }
+    for (const auto& [bytes, body] : replies) EXPECT_EQ(d.take_string_reply(), body);
+    EXPECT_FALSE(d.take_string_reply().has_value());
+    EXPECT_EQ(drain(d), "ab");
+    EXPECT_EQ(d.outstanding(), 0);
+  }
+  // An overlong one is dropped up to its terminator; a cut-off one is
+  // dropped at the deadline; neither leaves text behind.
+  InputDecoder d;
+  d.expect_sentinel();
+  d.feed("\x1bP1+r" + std::string(1000, '4') + "\x1b\\x", Millis(0));
+  d.feed("\x1bP1+r52", Millis(1));
+  d.expire(Millis(51));
+  d.feed("y", Millis(60));
+  EXPECT_FALSE(d.take_string_reply().has_value());
+  EXPECT_EQ(drain(d), "xy");
+}
+
 TEST(InputDecoder, ChunkingNeverChangesTheKeys) {
   // Random bytes from an alphabet rich in sequence material, decoded whole
   // and in random pieces: the keys must be the same, and only known keys

@@ -44,6 +44,10 @@ std::uint8_t byte_at(std::string_view s, std::size_t i) {
   return static_cast<std::uint8_t>(s[i]);
 }
 
+bool is_dcs(std::string_view unit) {
+  return unit.size() >= 2 && unit[0] == kEsc && unit[1] == 'P';
+}
+
 bool is_parameter(std::uint8_t c) {
   return c >= 0x30 && c <= 0x3F;
 }
@@ -94,10 +98,27 @@ Shape ss3_shape(std::string_view body) {
   return Shape::partial;
 }
 
-// A unit that starts with ESC.
-Shape escape_shape(std::string_view unit) {
+// The bytes after ESC P, a device control string: anything up to the
+// string terminator ESC \. CAN, SUB or an ESC that starts anything else
+// cut it short.
+Shape dcs_shape(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '\x18' || c == '\x1a') return Shape::broken;
+    if (c != kEsc) continue;
+    if (i + 1 == body.size()) return Shape::partial;
+    return body[i + 1] == '\\' && i + 2 == body.size() ? Shape::complete : Shape::broken;
+  }
+  return Shape::partial;
+}
+
+// A unit that starts with ESC. `replies_due`: a query is outstanding, so
+// ESC P starts the terminal's reply rather than being Esc and P.
+Shape escape_shape(std::string_view unit, bool replies_due) {
   if (unit.size() == 1) return Shape::partial;
   switch (unit[1]) {
+    case 'P':
+      return replies_due ? dcs_shape(unit.substr(2)) : Shape::complete;
     case '[':
       return csi_shape(unit.substr(2));
     case 'O':
@@ -105,7 +126,7 @@ Shape escape_shape(std::string_view unit) {
     case kEsc:
       // rxvt's Alt: ESC in front of the key's own sequence.
       if (unit.size() == 2) return Shape::partial;
-      if (unit[2] == '[' || unit[2] == 'O') return escape_shape(unit.substr(1));
+      if (unit[2] == '[' || unit[2] == 'O') return escape_shape(unit.substr(1), false);
       return Shape::broken;
     default:
       return Shape::complete;
@@ -369,11 +390,11 @@ std::optional<char> keypad_char(std::string_view body) {
   }
 }
 
-Shape unit_shape(std::string_view unit, bool in_paste) {
+Shape unit_shape(std::string_view unit, bool in_paste, bool replies_due) {
   const std::uint8_t first = byte_at(unit, 0);
   if (first >= 0x80) return utf8_shape(unit);
   if (first != 0x1B) return Shape::complete;
-  if (!in_paste) return escape_shape(unit);
+  if (!in_paste) return escape_shape(unit, replies_due);
   // Inside a paste the only sequence is the one that ends it.
   if (!kPasteEnd.starts_with(unit)) return Shape::broken;
   return unit.size() == kPasteEnd.size() ? Shape::complete : Shape::partial;
@@ -390,7 +411,7 @@ InputDecoder::InputDecoder(std::uint8_t erase_byte, Millis escape_time)
 void InputDecoder::feed(std::string_view bytes, Millis now) {
   if (bytes.empty()) return;
   for (char byte : bytes) take_byte(byte);
-  if (pending_.empty() && !skipping_) {
+  if (pending_.empty() && skipping_ == Skip::none) {
     deadline_.reset();
   } else {
     deadline_ = now + escape_time_;
@@ -404,15 +425,33 @@ std::optional<Millis> InputDecoder::deadline() const {
 void InputDecoder::expire(Millis now) {
   if (!deadline_ || now < *deadline_) return;
   deadline_.reset();
-  skipping_ = false;
+  skipping_ = Skip::none;
+  skipped_esc_ = false;
   if (!pending_.empty()) settle_unit(pending_);
   pending_.clear();
 }
 
 void InputDecoder::expect_cursor_report() {
+  // The report comes ahead of the reply to the sentinel sent next.
+  report_sentinel_ = sentinels_sent_ + 1;
   expect_report_ = true;
   // A reply that came for an earlier query is no answer to this one.
   cursor_report_.reset();
+}
+
+void InputDecoder::expect_sentinel() {
+  ++sentinels_sent_;
+}
+
+int InputDecoder::outstanding() const {
+  return sentinels_sent_ - sentinels_answered_;
+}
+
+std::optional<std::string> InputDecoder::take_string_reply() {
+  if (string_replies_.empty()) return std::nullopt;
+  std::string reply = std::move(string_replies_.front());
+  string_replies_.pop_front();
+  return reply;
 }
 
 std::optional<Keystroke> InputDecoder::take_key() {
@@ -435,19 +474,27 @@ bool InputDecoder::take_attributes_reply() {
 }
 
 void InputDecoder::take_byte(char byte) {
-  if (skipping_) {
+  if (skipping_ == Skip::string) {
+    // An overlong device control string: everything up to its terminator.
+    const bool after_esc = skipped_esc_;
+    skipped_esc_ = byte == kEsc;
+    if (byte == '\x18' || byte == '\x1a' || (after_esc && byte == '\\')) skipping_ = Skip::none;
+    return;
+  }
+  if (skipping_ == Skip::sequence) {
     const auto c = static_cast<std::uint8_t>(byte);
     if (is_parameter(c) || is_intermediate(c)) return;
-    skipping_ = false;
+    skipping_ = Skip::none;
     if (is_final(c)) return;
   }
   pending_ += byte;
   for (;;) {
-    switch (unit_shape(pending_, in_paste_)) {
+    switch (unit_shape(pending_, in_paste_, outstanding() > 0)) {
       case Shape::partial:
         if (pending_.size() > kMaxSequence) {
+          skipping_ = is_dcs(pending_) ? Skip::string : Skip::sequence;
+          skipped_esc_ = pending_.back() == kEsc;
           pending_.clear();
-          skipping_ = true;
         }
         return;
       case Shape::complete:
@@ -492,6 +539,15 @@ void InputDecoder::complete_unit(std::string_view unit) {
     return;
   }
   switch (unit[1]) {
+    case 'P':
+      if (unit.size() > 2) {
+        // A device control string, the reply to a query: kept without its
+        // introducer and terminator.
+        string_replies_.emplace_back(unit.substr(2, unit.size() - 4));
+        return;
+      }
+      alt_char(byte_at(unit, 1));
+      return;
     case '[':
       csi_unit(unit.substr(2));
       return;
@@ -551,10 +607,12 @@ void InputDecoder::csi_unit(std::string_view body) {
     const char final = body.back();
     const Params p = parse_params(body.substr(0, body.size() - 1));
     if (is_attributes_reply(p, final)) {
-      // The device-attributes reply is sent after the cursor query as a
-      // sentinel: any report still to come is stray.
+      // The device-attributes reply is the sentinel sent behind every
+      // query: the replies to what was asked before it have all come, and
+      // a report still to come after its own sentinel is stray.
       attributes_reply_ = true;
-      expect_report_ = false;
+      if (sentinels_answered_ < sentinels_sent_) ++sentinels_answered_;
+      if (sentinels_answered_ >= report_sentinel_ || outstanding() == 0) expect_report_ = false;
       return;
     }
     if (expect_report_ && is_cursor_report(p, final)) {

@@ -35,8 +35,18 @@ class InputDecoder {
   void expire(Millis now);
 
   // A cursor-position query is outstanding: CSI r;c R is its reply (and not
-  // Shift+F3) until the reply or the device-attributes sentinel arrives.
+  // Shift+F3) until the reply or the device-attributes sentinel sent next
+  // arrives.
   void expect_cursor_report();
+  // A primary device-attributes request (CSI c) went out behind a query.
+  // Every terminal answers it, in order, so its reply says that the
+  // replies to everything asked before it have come. While one is
+  // outstanding, ESC P starts a device control string (the reply form of
+  // XTGETTCAP and DECRQSS) rather than being Esc and P.
+  void expect_sentinel();
+  // Sentinels sent and not yet answered; whether any was ever answered.
+  int outstanding() const;
+  bool answered_any() const { return sentinels_answered_ > 0; }
 
   bool has_key() const { return !keys_.empty(); }
   std::optional<Keystroke> take_key();
@@ -45,6 +55,9 @@ class InputDecoder {
   std::optional<Position> take_cursor_report();
   // Whether a device-attributes reply has come since the last call.
   bool take_attributes_reply();
+  // The next device control string the terminal sent, between ESC P and
+  // ESC \ (for example "1+r524742" or "1$r0;38:2::1:2:3m"), in order.
+  std::optional<std::string> take_string_reply();
   // Characters typed since the last call that code page 437 has no code
   // for (an emoji, the euro sign): no keystroke, but the user should hear
   // that they were refused.
@@ -67,13 +80,21 @@ class InputDecoder {
   Millis escape_time_;
   std::string pending_;  // bytes of an unfinished sequence or UTF-8 character
   std::optional<Millis> deadline_;
-  bool skipping_ = false;  // inside an overlong sequence, dropping it up to its end
+  // Inside an overlong sequence, dropping it up to its end: a control
+  // sequence ends at its final byte, a device control string at ESC \.
+  enum class Skip : std::uint8_t { none, sequence, string };
+  Skip skipping_ = Skip::none;
+  bool skipped_esc_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;  // the last pasted byte was CR: an LF now ends no line
   bool expect_report_ = false;
   std::deque<Keystroke> keys_;
   std::optional<Position> cursor_report_;
   bool attributes_reply_ = false;
+  int sentinels_sent_ = 0;
+  int sentinels_answered_ = 0;
+  int report_sentinel_ = 0;  // the sentinel the cursor report comes ahead of
+  std::deque<std::string> string_replies_;
   int refused_ = 0;
 };
 

@@ -75,9 +75,11 @@ inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 inline constexpr char kEraseCharacters = 'X';
 inline constexpr char kRepeatLast = 'b';
 
-// Where is the cursor? (CSI 6 n, answered CSI row ; col R), then the
-// primary device attributes (CSI c, answered CSI ? ... c), which every
-// terminal answers: its reply ends the wait when the first gets none.
-inline constexpr std::string_view kAskCursor = "\x1b[6n\x1b[c";
+// Where is the cursor? (CSI 6 n, answered CSI row ; col R.)
+inline constexpr std::string_view kAskCursor = "\x1b[6n";
+// The primary device attributes (CSI c, answered CSI ? ... c), which every
+// terminal answers: sent behind every query, its reply ends the wait for
+// the replies to what was asked before it.
+inline constexpr std::string_view kAskAttributes = "\x1b[c";
 
 }  // namespace ivra::platform::posix::seq

@@ -78,14 +78,14 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
       found_(mode_of(tty)),
       raw_(raw_from(found_)),
       signals_(tty, found_),
-      input_(tty, erase_byte_of(found_)) {
+      input_(tty, erase_byte_of(found_), options_.query_wait) {
   // Flushing on the way in drops what was typed before the run, stale
   // replies to someone else's queries included.
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
   signals_.publish_reset(input_modes_off(kind));
   write(input_modes_on(kind) + std::string(input_.ask_cursor()));
-  start_cursor_ = clipped(input_.await_cursor(options_.query_wait).value_or(Position{1, 1}));
+  start_cursor_ = clipped(input_.await_cursor().value_or(Position{1, 1}));
   settle_input();
   // The drawing modes go out with the first frame.
   renderer_.emplace(kind, start_cursor_);
@@ -101,6 +101,8 @@ TerminalSession::~TerminalSession() {
     publish_reset();
     out += published_reset_;
     write_in_pieces(out, piece_starts_);
+    // No reply may be left for the next program to read.
+    (void)input_.await_replies();
     signals_.publish_reset({});
   } catch (...) {
     // Out of memory at the very end: the reset already published will do.
@@ -152,6 +154,7 @@ void TerminalSession::write(const std::string& bytes) {
   if (options_.on_write) options_.on_write(bytes);
   TerminalWriteBlock block;
   (void)write_all(tty_, bytes);  // a terminal that has gone shows up as the end of its input
+  input_.note_written(bytes.size());
 }
 
 void TerminalSession::publish_reset() {
@@ -260,7 +263,7 @@ void TerminalSession::forget() {
   show();
   ask += input_.ask_cursor();
   write(ask);
-  const Position at = clipped(input_.await_cursor(options_.query_wait).value_or(cursor()));
+  const Position at = clipped(input_.await_cursor().value_or(cursor()));
   settle_input();
   // The modes go out again with the next frame.
   renderer_->forget(at);
@@ -326,6 +329,9 @@ void TerminalSession::hand_over() {
   // The last frame and the hand-back go out together.
   take_signals();
   write_in_pieces(pending_bytes() + renderer_->leave(cursor()), piece_starts_);
+  // The child must not read the replies to our queries as its input.
+  (void)input_.await_replies();
+  settle_input();
   ::tcsetattr(tty_, TCSADRAIN, &found_);
   signals_.set_handed_over(true);
 }

@@ -46,7 +46,8 @@ std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env)
 class TerminalSession {
  public:
   struct Options {
-    // How long the terminal gets to answer the cursor query.
+    // How long the terminal gets to answer a query once the link could
+    // have carried it (see TerminalInput::await_replies).
     Millis query_wait{1000};
     // Sees every write to the terminal (benchmarks count them).
     std::function<void(std::string_view)> on_write;
