@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/posix_display.hpp"
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "support/vterm_screen.hpp"
 
@@ -59,6 +60,12 @@ class FakeTerminal {
     tcgetattr(slave_, &t);
     return t;
   }
+  // What the terminal sends back to `query` (before the attributes reply
+  // to the sentinel behind it); queries it has no answer for get only that.
+  void answer(std::string query, std::string reply) {
+    std::lock_guard lock(mutex_);
+    answers_.emplace_back(std::move(query), std::move(reply));
+  }
   void set_report(std::optional<Position> report) {
     std::lock_guard lock(mutex_);
     report_ = report;
@@ -95,11 +102,17 @@ class FakeTerminal {
       if (n <= 0) continue;
       std::lock_guard lock(mutex_);
       output_.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t at; (at = output_.find("\x1b[6n\x1b[c", answered)) != std::string::npos;) {
+      // Each sentinel in turn, with the reply to the query before it.
+      for (std::size_t at; (at = output_.find("\x1b[c", answered)) != std::string::npos;) {
         answered = at + 1;
+        const std::string asked = output_.substr(0, at);
         std::string reply;
-        if (report_)
+        if (asked.ends_with("\x1b[6n") && report_) {
           reply = "\x1b[" + std::to_string(report_->row) + ";" + std::to_string(report_->col) + "R";
+        }
+        for (const auto& [query, answer] : answers_) {
+          if (asked.ends_with(query)) reply += answer;
+        }
         if (!mute_) reply += "\x1b[?1;2c";
         [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
       }
@@ -110,6 +123,7 @@ class FakeTerminal {
   int slave_ = -1;
   termios found_{};
   std::optional<Position> report_;
+  std::vector<std::pair<std::string, std::string>> answers_;
   bool mute_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -385,6 +399,46 @@ TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
     }
   }
   EXPECT_EQ(test::grid_mismatches(screen, grid, false), "");
+}
+
+// Without COLORTERM the terminal is asked whether it draws 24-bit colour,
+// in the round trip of the cursor query; any one yes is enough.
+TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
+  const std::string rgb(seq::kAskRgbCapability);
+  const std::string sgr(seq::kAskSgrAfterRgb);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> answers;
+    ColourMode colours;
+  };
+  const Case cases[] = {
+      {"no answer but the sentinels", {}, ColourMode::ansi16},
+      {"XTGETTCAP knows RGB", {{rgb, "\x1bP1+r524742\x1b\\"}}, ColourMode::truecolor},
+      {"XTGETTCAP does not", {{rgb, "\x1bP0+r524742\x1b\\"}}, ColourMode::ansi16},
+      {"DECRQSS keeps the colour", {{sgr, "\x1bP1$r0;48:2::1:2:3m\x1b\\"}}, ColourMode::truecolor},
+      {"DECRQSS squeezed it", {{sgr, "\x1bP1$r0;48;5;16m\x1b\\"}}, ColourMode::ansi16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal term(Position{3, 1});
+    for (const auto& [query, reply] : c.answers) term.answer(query, reply);
+    const auto started = std::chrono::steady_clock::now();
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", nullptr}), kQuick);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500))
+        << "the sentinels answered, nothing is waited out";
+    EXPECT_EQ(session.kind().colours, c.colours);
+    EXPECT_EQ(session.start_cursor(), (Position{3, 1}));
+    session.discard_keys();
+  }
+  // With COLORTERM there is nothing to ask.
+  FakeTerminal term(Position{1, 1});
+  {
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", "truecolor"}),
+                            kQuick);
+    EXPECT_EQ(session.kind().colours, ColourMode::truecolor);
+  }
+  EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?25h") != std::string::npos; }));
+  EXPECT_EQ(term.output().find("\x1bP"), std::string::npos);
 }
 
 TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {

@@ -101,6 +101,28 @@ TEST(TerminalKind, SendsEachModeOnlyWhereItMeansSomething) {
   }
 }
 
+TEST(TerminalKind, ReadsTheTerminalsWordOnItsColours) {
+  struct Case {
+    const char* reply;
+    bool truecolor;
+  };
+  const Case cases[] = {
+      {"1+r524742", true},
+      {"1+r524742=382F382F38", true},
+      {"0+r524742", false},
+      {"1+r5463", false},  // another capability
+      {"1$r0;48:2::1:2:3m", true},
+      {"1$r48:2:1:2:3m", true},
+      {"1$r0;48;2;1;2;3m", true},
+      {"1$r0;48;5;16m", false},  // squeezed into the palette
+      {"1$r0m", false},
+      {"0$r", false},
+      {"1$r0;48;2;1;2;33m", false},  // not the colour asked for
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reply_says_truecolor(c.reply), c.truecolor) << c.reply;
+}
+
 TEST(TerminalKind, RefusesATerminalThatCannotPlaceTheCursor) {
   for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"}) {
     const auto refusal = kind_refusal({term, nullptr, nullptr, nullptr});

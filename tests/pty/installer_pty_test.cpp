@@ -130,6 +130,19 @@ TEST(TestTerminal, ShowsARecordedRunTheSameHoweverItIsCut) {
   EXPECT_EQ(split.cursor(), (platform::Position{1, 3}));
 }
 
+// COLORTERM does not cross ssh: the program asks the terminal, and
+// libvterm, which keeps a 24-bit colour as set, gets the exact VGA colours.
+TEST(EndToEndColours, WithoutCOLORTERMTheTerminalIsAsked) {
+  PtyOptions o = options(kFullRun, true);
+  for (auto& [name, value] : o.environment) {
+    if (name == "COLORTERM") value = std::nullopt;
+  }
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyRun pty(o);
+  EXPECT_TRUE(play(pty, kFullRun, expected, true, kEarlier));
+  EXPECT_NE(pty.transcript().find("\x1bP$qm"), std::string::npos);
+}
+
 // The 80x25 screen stands in the top-left corner of a larger terminal: the
 // bytes of a whole run (to the success box, and to the abort box) show the
 // same cells there as on an 80x25 terminal, and nothing anywhere else.

@@ -77,6 +77,14 @@ inline constexpr char kRepeatLast = 'b';
 
 // Where is the cursor? (CSI 6 n, answered CSI row ; col R.)
 inline constexpr std::string_view kAskCursor = "\x1b[6n";
+// Does the terminal draw 24-bit colour as sent? Two ways of asking, for
+// the terminals that answer one or the other: XTGETTCAP of the "RGB"
+// capability (DCS + q, the name in hex, ST; DCS 1 + r 524742 ... ST when
+// it has it), and DECRQSS of the SGR state just after a 24-bit background
+// was set (DCS $ q m ST; DCS 1 $ r ... 48:2::1:2:3 m ST where it kept the
+// colour). The SGR state is reset after the question.
+inline constexpr std::string_view kAskRgbCapability = "\x1bP+q524742\x1b\\";
+inline constexpr std::string_view kAskSgrAfterRgb = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 // The primary device attributes (CSI c, answered CSI ? ... c), which every
 // terminal answers: sent behind every query, its reply ends the wait for
 // the replies to what was asked before it.

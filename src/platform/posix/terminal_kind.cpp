@@ -65,6 +65,26 @@ TerminalKind TerminalKind::from_environment(const TerminalEnvironment& env) {
   return kind;
 }
 
+bool reply_says_truecolor(std::string_view reply) {
+  // XTGETTCAP: "1+r" and the name asked for, "=" and its value after it.
+  if (reply.starts_with("1+r")) {
+    const std::string_view name = reply.substr(3, reply.find('=') - 3);
+    return name == "524742";
+  }
+  // DECRQSS: "1$r", the SGR state's parameters, "m". The background asked
+  // for comes back in any of the forms terminals write it in; a terminal
+  // that squeezed it into its palette reports 48;5;n or nothing.
+  if (!reply.starts_with("1$r") || !reply.ends_with("m")) return false;
+  for (const std::string_view form : {"48;2;1;2;3", "48:2:1:2:3", "48:2::1:2:3"}) {
+    const std::size_t at = reply.find(form);
+    if (at == std::string_view::npos) continue;
+    const char before = at == 3 ? ';' : reply[at - 1];
+    const char after = reply[at + form.size()];
+    if ((before == ';' || before == ':') && (after == ';' || after == 'm')) return true;
+  }
+  return false;
+}
+
 std::string input_modes_on(const TerminalKind& kind) {
   std::string out;
   if (kind.alt_sends_escape_mode) out += seq::kAltEscapeOn;

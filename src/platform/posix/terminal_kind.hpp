@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ivra::platform::posix {
 
@@ -47,6 +48,11 @@ struct TerminalKind {
 
   static TerminalKind from_environment(const TerminalEnvironment& env);
 };
+
+// Whether `reply`, the body of a device control string the terminal sent
+// back to kAskRgbCapability or kAskSgrAfterRgb ("1+r524742", "1$r48:2::1:2:3m"),
+// says that it draws 24-bit colour.
+bool reply_says_truecolor(std::string_view reply);
 
 // The input modes of a run that mean something to the terminal, and their
 // reset (in the order that undoes them).

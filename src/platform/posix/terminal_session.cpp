@@ -84,11 +84,25 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
   signals_.publish_reset(input_modes_off(kind));
-  write(input_modes_on(kind) + std::string(input_.ask_cursor()));
+  // Where COLORTERM did not come along (ssh drops it), the terminal is asked
+  // about 24-bit colour in the same round trip as about its cursor.
+  std::string ask = input_modes_on(kind);
+  if (kind.ask_colours) {
+    ask += input_.ask(seq::kAskRgbCapability);
+    ask += input_.ask(seq::kAskSgrAfterRgb);
+  }
+  ask += input_.ask_cursor();
+  write(ask);
   start_cursor_ = clipped(input_.await_cursor().value_or(Position{1, 1}));
+  if (kind.ask_colours) {
+    (void)input_.await_replies();
+    while (auto reply = input_.take_string_reply()) {
+      if (reply_says_truecolor(*reply)) kind_.colours = ColourMode::truecolor;
+    }
+  }
   settle_input();
   // The drawing modes go out with the first frame.
-  renderer_.emplace(kind, start_cursor_);
+  renderer_.emplace(kind_, start_cursor_);
   take_extent();
   publish_reset();
 }

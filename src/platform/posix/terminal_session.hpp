@@ -88,6 +88,8 @@ class TerminalSession {
   void forget();
   Position read_cursor();
   Position start_cursor() const { return start_cursor_; }
+  // What the terminal was found to be (its colours answered for, too).
+  const TerminalKind& kind() const { return kind_; }
 
   // The keyboard.
   bool key_waiting();
