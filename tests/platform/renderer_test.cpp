@@ -185,18 +185,18 @@ TEST(Renderer, AClearedScreenIsOneEraseOnlyOnAnExactTerminal) {
 }
 
 TEST(Renderer, RepeatsACharacterWhereTheTerminalCan) {
-  const std::string block = "\u2588";
   for (const bool repeats : {true, false}) {
+    SCOPED_TRACE(repeats ? "tmux" : "elsewhere");
     Painted p(repeats ? kRepeats : kAnsi, true);
     p.model.move_cursor(3, 5);
-    p.model.put_text(std::string(10, '\xdb') + "ab");
-    std::string expected = "\x1b[3;5H";
-    if (repeats) {
-      expected += block + "\x1b[9b";
-    } else {
-      for (int i = 0; i < 10; ++i) expected += block;
-    }
-    EXPECT_EQ(p.renderer.render(frame_of(p.model)), expected + "ab");
+    p.model.put_text(std::string(10, '=') + "ab");
+    // tmux repeats nothing after a character of several bytes.
+    p.model.move_cursor(4, 5);
+    p.model.put_text(std::string(10, '\xdb'));
+    std::string blocks;
+    for (int i = 0; i < 10; ++i) blocks += "\u2588";
+    const std::string equals = repeats ? "=\x1b[9b" : std::string(10, '=');
+    EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\x1b[3;5H" + equals + "ab\x1b[4;5H" + blocks);
   }
 }
 
@@ -652,6 +652,7 @@ TEST(RendererOnATerminal, RandomOperationsInEveryKind) {
     run_against_terminal(kTruecolor, seed);
     run_against_terminal(kLinux, seed);
     run_against_terminal(kNoBackgroundErase, seed + 200);
+    run_against_terminal(kRepeats, seed + 300);
     if (HasFatalFailure()) return;
   }
 }

@@ -249,7 +249,9 @@ int Renderer::draw_from(std::string& out, const Grid& grid, Position at) {
     }
   }
   write_cell(out, at, want);
-  if (blank(want.glyph) || !kind_.repeat) return at.col;
+  // tmux, the one terminal known to repeat, repeats only a character of one
+  // byte: after a multi-byte one CSI n b does nothing there.
+  if (blank(want.glyph) || !kind_.repeat || cp437_utf8(want.glyph).size() != 1) return at.col;
   // The same character again and again: written once and repeated.
   int end = at.col;
   while (end < kCols && row[end].known && row[end].glyph == want.glyph &&

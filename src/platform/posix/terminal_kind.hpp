@@ -33,7 +33,8 @@ struct TerminalKind {
   // background, so erase sequences can draw blanks. GNU screen fills with the
   // default background unless the user turned "bce" on.
   bool back_colour_erase = true;
-  // CSI n b repeats the last character. Only where it is known to work: tmux.
+  // CSI n b repeats the last character. Only where it is known to work:
+  // tmux, and there only after a character of one byte.
   bool repeat = false;
   // xterm's mode 1036 (Alt as an ESC prefix) exists only in xterm itself and
   // in the terminals that call themselves xterm; others log it as unknown.
