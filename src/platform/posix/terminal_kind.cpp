@@ -49,19 +49,15 @@ TerminalKind TerminalKind::from_environment(const TerminalEnvironment& env) {
   kind.alt_sends_escape_mode =
       starts_with(env.term, "xterm") && !starts_with(env.term, "xterm-kitty") && !in_screen;
   kind.bracketed_paste = !kind.linux_console;
-  if (equals(env.colours, "16")) {
-    kind.colours = ColourMode::ansi16;
-  } else if (says_truecolor(env.colours)) {
-    kind.colours = ColourMode::truecolor;
-  } else if (kind.linux_console || in_screen) {
-    kind.colours = ColourMode::ansi16;
-  } else if (says_truecolor(env.colorterm)) {
-    kind.colours = ColourMode::truecolor;
-  } else {
-    // COLORTERM does not cross ssh (AcceptEnv drops it): without it the
-    // terminal itself is asked, and answers for itself.
-    kind.ask_colours = !set(env.colorterm);
-  }
+  // The user's word first; then what is known of the terminal; then what
+  // COLORTERM says, which does not cross ssh (AcceptEnv drops it): without
+  // it the terminal itself is asked, and answers for itself.
+  const bool user_16 = equals(env.colours, "16");
+  const bool user_24 = says_truecolor(env.colours);
+  const bool decided = user_16 || user_24 || kind.linux_console || in_screen;
+  const bool truecolor = user_24 || (!decided && says_truecolor(env.colorterm));
+  kind.colours = truecolor ? ColourMode::truecolor : ColourMode::ansi16;
+  kind.ask_colours = !decided && !set(env.colorterm);
   return kind;
 }
 
