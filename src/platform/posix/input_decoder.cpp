@@ -390,8 +390,10 @@ void InputDecoder::take_byte(char byte) {
       case Shape::broken: {
         std::string restart(1, pending_.back());
         pending_.pop_back();
-        if (is_dcs(pending_) && pending_.size() > 2 && pending_.back() == kEsc) {
-          // The ESC that cut the string short starts what comes next.
+        if (is_dcs(pending_) && pending_.size() > 2 && pending_.back() == kEsc &&
+            restart[0] != kEsc) {
+          // The ESC that cut the string short starts what comes next (of
+          // two, the first belongs to what is dropped).
           restart.insert(0, 1, kEsc);
           pending_.pop_back();
         }
