@@ -79,11 +79,11 @@ TEST(TerminalInput, ATerminalThatNeverAnsweredCostsOneWait) {
   TerminalInput input(pty.tty(), 0x7F, milliseconds(100));
   (void)input.ask_cursor();
   EXPECT_FALSE(input.await_cursor().has_value());
-  input.note_written(10'000'000);  // hours on the slowest link
+  input.note_written(40'000);  // over a minute on the slowest link
   const auto start = Clock::now();
   (void)input.ask_cursor();
   EXPECT_FALSE(input.await_replies());
-  EXPECT_LT(Clock::now() - start, milliseconds(60'000));
+  EXPECT_LT(Clock::now() - start, milliseconds(20'000));
   EXPECT_EQ(input.outstanding(), 2);
 
   // Slow rather than silent after all: the replies come, and the third

@@ -17,6 +17,8 @@
 
 namespace ivra::platform::posix {
 
+struct InputToken;
+
 class InputDecoder {
  public:
   // `erase_byte`: the tty's erase character. It, DEL and BS are all
@@ -30,8 +32,9 @@ class InputDecoder {
   // When the buffer holds the strict prefix of a sequence: the time by which
   // the rest must come, after which expire() settles it.
   std::optional<Millis> deadline() const;
-  // Nothing more came by `now`: a lone ESC is Esc, ESC + char is Alt+char,
-  // any other unfinished sequence is dropped.
+  // Nothing more came by `now`: a lone ESC is Esc, ESC with one byte that
+  // may start a sequence is Esc and that byte, any other unfinished
+  // sequence is dropped.
   void expire(Millis now);
 
   // A cursor-position query is outstanding: CSI r;c R is its reply (and not
@@ -65,15 +68,12 @@ class InputDecoder {
 
  private:
   void take_byte(char byte);
-  void complete_unit(std::string_view unit);
+  void take_token(const InputToken& token);
+  void sequence(const InputToken& token);
   void settle_unit(std::string_view unit);
-  bool is_reply(std::string_view body) const;
-  void csi_unit(std::string_view body);
-  void ss3_unit(std::string_view body);
-  void alt_char(std::uint8_t c);
   void typed_byte(std::uint8_t b);
   void pasted_byte(std::uint8_t b);
-  void typed_unicode(std::string_view utf8);
+  void typed_unicode(char32_t value);
   void push_extended(std::uint8_t scan) { keys_.push_back({0, scan}); }
 
   std::uint8_t erase_byte_;
