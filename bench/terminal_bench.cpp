@@ -17,7 +17,7 @@
 // It leaves out what a real program must also send (the modes at start,
 // around the child and at the end), so the ratio is a strict one.
 //
-// Targets (the benchmark reports an error when one is missed):
+// Targets (a miss is the benchmark's error):
 //   whole typed install at 16 colours: bytes <= 1.05 x ideal (24-bit
 //   colour: 1.10), <= 3 drawing writes per burst beyond its row-aligned
 //   pieces, no write in a burst that changes nothing visible;
@@ -45,6 +45,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -493,10 +494,31 @@ struct Run {
   std::vector<Burst> bursts;
 };
 
-// A target missed: the figure is reported as an error of the benchmark.
-void missed(benchmark::State& state, const std::string& what) {
-  state.SkipWithError(("missed a target: " + what).c_str());
-}
+// A benchmark's targets: each figure checked as the benchmark ends, the
+// misses its error. The same interface as the benchmarks' shared Targets
+// (a missed target failing the run), for which this one makes way.
+class Targets {
+ public:
+  explicit Targets(benchmark::State& state) : state_(state) {}
+  ~Targets() {
+    if (!misses_.empty()) state_.SkipWithError(("missed: " + misses_).c_str());
+  }
+  Targets(const Targets&) = delete;
+  Targets& operator=(const Targets&) = delete;
+
+  // `figure`, named `name`, is at most `target`.
+  void require(double figure, double target, std::string_view name) {
+    if (figure <= target) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%.*s %g, target <= %g", misses_.empty() ? "" : "; ",
+                  static_cast<int>(name.size()), name.data(), figure, target);
+    misses_ += line;
+  }
+
+ private:
+  benchmark::State& state_;
+  std::string misses_;
+};
 
 // The installer from start to end with `groups` arriving at its waits.
 Run run_installer_with(ColourMode mode, const std::vector<std::string>& groups,
@@ -601,12 +623,11 @@ void BM_WholeTypedInstall(benchmark::State& state) {
   state.counters["bursts"] = static_cast<double>(t.bursts);
   state.counters["max_writes_per_burst"] = static_cast<double>(t.max_writes);
   state.counters["needless_writes"] = static_cast<double>(t.needless);
-  if (ratio > most_ratio || per_answer_char > 1.2 || t.max_writes > 3 || t.needless > 0)
-    missed(state, "ratio " + std::to_string(ratio) + " (at most " + std::to_string(most_ratio) +
-                      "), " + std::to_string(per_answer_char) +
-                      " bytes an answer's character (at most 1.2), at most " +
-                      std::to_string(t.max_writes) + " writes a burst, " +
-                      std::to_string(t.needless) + " needless writes");
+  Targets targets(state);
+  targets.require(ratio, most_ratio, "bytes over the ideal's");
+  targets.require(per_answer_char, 1.2, "bytes an answer's character");
+  targets.require(static_cast<double>(t.max_writes), 3, "writes in a burst beyond its pieces");
+  targets.require(static_cast<double>(t.needless), 0, "writes that change nothing");
 }
 BENCHMARK(BM_WholeTypedInstall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -666,7 +687,7 @@ void BM_CharacterTypedAtTheEnd(benchmark::State& state) {
   }
   state.counters["bytes_per_char"] = per_char;
   state.counters["most_for_one_char"] = static_cast<double>(most);
-  if (per_char > 1.2) missed(state, std::to_string(per_char) + " bytes a character, not <= 1.2");
+  Targets(state).require(per_char, 1.2, "bytes a character");
 }
 BENCHMARK(BM_CharacterTypedAtTheEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -680,7 +701,7 @@ void BM_PastedAnswer(benchmark::State& state) {
     bytes = bytes_for_group(run, 1);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes > 75) missed(state, std::to_string(bytes) + " bytes, not <= 75");
+  Targets(state).require(static_cast<double>(bytes), 75, "bytes of the paste");
 }
 BENCHMARK(BM_PastedAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -744,9 +765,10 @@ void BM_PacedTitle(benchmark::State& state) {
   state.counters["whole_over_ideal"] = whole_over_ideal;
   state.counters["packets"] = static_cast<double>(packets);
   if (!pieces) return;  // the figures before, for comparison
-  if (first_rows < 0 || first_rows > 0.6 || whole < 0 || whole_over_ideal > 1.1)
-    missed(state, "first rows at " + std::to_string(first_rows) + " s (at most 0.6), whole at " +
-                      std::to_string(whole_over_ideal) + " x its ideal time (at most 1.1)");
+  Targets targets(state);
+  // Never shown counts as a miss.
+  targets.require(first_rows < 0 ? 1e9 : first_rows, 0.6, "seconds to the first rows");
+  targets.require(whole < 0 ? 1e9 : whole_over_ideal, 1.1, "whole title over its ideal time");
 }
 BENCHMARK(BM_PacedTitle)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -781,7 +803,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   }
   state.counters["wakeups_per_s"] = wakeups;
   state.counters["cpu_share"] = cpu_share;
-  if (wakeups > 10) missed(state, "the idle key wait spins");
+  Targets(state).require(wakeups, 10, "wake-ups a second");
 }
 BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 
