@@ -1,8 +1,9 @@
 // The renderer on the installer's opening screen: clear, the 21-row title art
 // written one cell at a time, the credit box drawn in three colours, and 30
 // characters typed into the box, rendering after every operation as the
-// console does. Reported against the least a terminal must be sent to show
-// the final screen once.
+// console does, on an 80x25 terminal that erases in the current
+// background. Reported against a plain row-by-row writer showing the final
+// screen once, and against the renderer itself doing that.
 
 #include <benchmark/benchmark.h>
 
@@ -177,7 +178,10 @@ bool grids_look_same(const Grid& a, const Grid& b) {
 // terminal session draws in bursts; this measures the renderer alone).
 class Run {
  public:
-  explicit Run(TerminalKind kind) : kind_(kind), renderer_(kind, {1, 1}) { renderer_.enter(); }
+  explicit Run(TerminalKind kind) : kind_(kind), renderer_(kind, {1, 1}) {
+    renderer_.set_extent(kRows, kCols);
+    renderer_.enter();
+  }
 
   void op(const std::function<void(ScreenModel&)>& change, CursorMark mark = CursorMark::hidden) {
     const Grid before = model_.grid();
@@ -285,23 +289,39 @@ int cup_bytes(int row, int col) {
   return static_cast<int>(("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H").size());
 }
 
-// The least a terminal that shows nothing known must be sent to show `grid`
-// once, painting row by row: every cell's picture, the smallest colour change
-// wherever the look needs one (the first cell included), CR LF to each next
-// row (autowrap is off), a CUP to row 25 (a line feed on row 24 would scroll),
-// and at the end the cursor placed and shown in its shape.
-long lower_bound(const Grid& grid, ColourMode mode, Position cursor, bool shown) {
+// What a plain writer sends a terminal of 80x25 that shows nothing known to
+// show `grid` once, painting row by row (no cursor moves over blanks, no
+// erase but to a row's end; the renderer, which may, can do better): every cell's picture, the
+// smallest colour change wherever the look needs one (the first cell included), a row's closing run
+// of blanks erased to its end (CSI K) when that is shorter, CR LF to each next row (autowrap is
+// off), a CUP to row 25 (a line feed on row 24 would scroll), and at the end the cursor placed and
+// shown in its shape.
+long row_writer_bytes(const Grid& grid, ColourMode mode, Position cursor, bool shown) {
   long bytes = 0;
   std::optional<Attribute> in_effect;
+  auto is_blank = [](const ivra::platform::Cell& cell) {
+    return cell.glyph == ' ' || cell.glyph == 0;
+  };
   for (int row = 1; row <= kRows; ++row) {
     if (row > 1) bytes += row == kRows ? static_cast<long>(std::string("\x1b[25H").size()) : 2;
+    const auto& cells = grid[row - 1];
+    // Where the row's closing run of blanks in one background starts.
+    int tail = kCols;
+    while (tail > 1 && is_blank(cells[tail - 1]) && is_blank(cells[tail - 2]) &&
+           cells[tail - 2].attr.background() == cells[kCols - 1].attr.background())
+      --tail;
+    if (!is_blank(cells[kCols - 1]) || kCols - tail + 1 <= 3) tail = kCols + 1;
     for (int col = 1; col <= kCols; ++col) {
-      const auto& cell = grid[row - 1][col - 1];
-      const bool blank = cell.glyph == ' ' || cell.glyph == 0;
+      const auto& cell = cells[col - 1];
+      const bool blank = is_blank(cell);
       if (cell.attr != in_effect &&
           !(blank && in_effect && in_effect->background() == cell.attr.background())) {
         bytes += static_cast<long>(sgr_change(in_effect, cell.attr, mode).size());
         in_effect = cell.attr;
+      }
+      if (col == tail) {
+        bytes += 3;  // CSI K
+        break;
       }
       bytes += static_cast<long>(cp437_utf8(cell.glyph).size());
     }
@@ -323,10 +343,11 @@ void BM_RendererOpeningScreen(benchmark::State& state) {
     Run run(kind);
     workload(run, art);
     tally = run.tally;
-    bound = lower_bound(run.model().grid(), kind.colours, run.model().cursor(),
-                        run.mark() != CursorMark::hidden);
+    bound = row_writer_bytes(run.model().grid(), kind.colours, run.model().cursor(),
+                             run.mark() != CursorMark::hidden);
     // The renderer itself painting the final screen once on a fresh terminal.
     Renderer fresh(kind, {1, 1});
+    fresh.set_extent(kRows, kCols);
     fresh.enter();
     single = static_cast<long>(
         fresh.render(Frame{run.model().grid(), run.model().cursor(), run.mark(), 0, 0}).size());
@@ -342,7 +363,7 @@ void BM_RendererOpeningScreen(benchmark::State& state) {
   state.counters["art_cells"] = static_cast<double>(tally.art_cells);
   state.counters["art_colour_changes"] = static_cast<double>(tally.art_colour_changes);
   state.counters["single_paint"] = static_cast<double>(single);
-  state.counters["lower_bound"] = static_cast<double>(bound);
+  state.counters["row_writer"] = static_cast<double>(bound);
   state.counters["workload_floor"] = static_cast<double>(tally.floor);
   state.counters["floor_ratio"] = static_cast<double>(tally.floor) / static_cast<double>(bound);
   state.counters["ratio"] = static_cast<double>(tally.bytes) / static_cast<double>(bound);

@@ -10,14 +10,23 @@
 // (the picture, and for a blank only its background), in reading order,
 // with the cheapest of a few moves between them, the smallest colour
 // change, and the cursor placed and shown or hidden as the screen says.
+// On this 80x25 terminal, which erases in the current background, it may
+// erase a run of blanks (ECH, or EL to the row's end, whichever pays with
+// the move that follows), erase the screen (ED) when that is cheaper, and
+// scroll with line feeds that bring in rows of the background it sets.
 // It leaves out what a real program must also send (the modes at start,
 // around the child and at the end), so the ratio is a strict one.
 //
-// Targets (the benchmark reports an error when one is missed):
-//   whole typed install: bytes <= 1.10 x ideal, <= 3 writes per burst, no
-//   write in a burst that changes nothing visible;
-//   a character typed at the end of the answer: <= 1.2 bytes on average;
-//   a 60-character answer pasted: <= 75 bytes.
+// Targets (a miss is the benchmark's error):
+//   whole typed install at 16 colours: bytes <= 1.05 x ideal (24-bit
+//   colour: 1.10), <= 3 drawing writes per burst beyond its row-aligned
+//   pieces, no write in a burst that changes nothing visible;
+//   the real answers of a whole typed install: <= 1.2 bytes a character;
+//   a character typed at the end of a long answer: <= 1.2 bytes on average;
+//   a 60-character answer pasted: <= 75 bytes;
+//   over a paced 9600 bit/s link (each write one packet, kPacketOverhead
+//   bytes more): the title's first rows within 0.6 s of the program's first
+//   byte, the whole title within 1.1 x the time its ideal bytes take.
 // And the title's wait for any key wakes a few times a second, not
 // hundreds.
 
@@ -36,6 +45,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,6 +59,7 @@
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/render_moves.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace {
 
@@ -192,9 +203,11 @@ struct Burst {
   long ideal = 0;
   long bytes = 0;
   int writes = 0;
-  int drawing_writes = 0;  // writes other than the cursor query
-  int arrives = -1;        // the key group that arrives at its end, if any
-  std::string text;        // what was written
+  int drawing_writes = 0;           // writes other than the cursor query
+  int arrives = -1;                 // the key group that arrives at its end, if any
+  std::string text;                 // what was written
+  std::vector<std::string> pieces;  // each write
+  Grid grid{};                      // what the screen shows at its end
 };
 
 class Ledger {
@@ -204,6 +217,7 @@ class Ledger {
   void on_write(std::string_view bytes) {
     open_.bytes += static_cast<long>(bytes.size());
     open_.text += bytes;
+    open_.pieces.emplace_back(bytes);
     ++open_.writes;
     if (bytes.find("\x1b[6n") == std::string_view::npos) ++open_.drawing_writes;
   }
@@ -224,6 +238,7 @@ class Ledger {
   // The program is about to wait: `wait` is what makes the session show it.
   void end_burst(const std::function<void()>& wait, int arrives = -1) {
     open_.ideal += ideal_cost();
+    open_.grid = current_.grid;
     wait();
     open_.arrives = arrives;
     bursts_.push_back(open_);
@@ -238,6 +253,69 @@ class Ledger {
   const std::vector<Burst>& bursts() const { return bursts_; }
 
  private:
+  // The first cell after `after` (reading order) whose look must change.
+  std::optional<Position> next_to_paint(const Picture& shown, Position after) const {
+    for (int row = after.row; row <= kRows; ++row) {
+      for (int col = row == after.row ? after.col + 1 : 1; col <= kCols; ++col) {
+        if (needs(shown, row, col)) return Position{row, col};
+      }
+    }
+    return std::nullopt;
+  }
+  bool needs(const Picture& shown, int row, int col) const {
+    const Cell& want = current_.grid[row - 1][col - 1];
+    const Cell& was = shown.grid[row - 1][col - 1];
+    return want.known && !(was.known && looks_same(was, want));
+  }
+  static int move_to_next(Position from, std::optional<Position> to) {
+    return to ? move_price(from, *to) : 0;
+  }
+
+  // Paints every cell that must change, from `at` with the terminal
+  // drawing in `attr`; returns the bytes.
+  long paint(Picture& shown, std::optional<Attribute>& attr, Position& at) const {
+    long cost = 0;
+    for (int row = 1; row <= kRows; ++row) {
+      for (int col = 1; col <= kCols; ++col) {
+        if (!needs(shown, row, col)) continue;
+        const Cell& want = current_.grid[row - 1][col - 1];
+        if (blank(want.glyph)) {
+          // The run of blanks in this background, and the last of it that
+          // must change: spaces, or an erase that leaves the cursor here.
+          const auto& cells = current_.grid[row - 1];
+          int end = col;
+          int last = col;
+          while (end < kCols && cells[end].known && blank(cells[end].glyph) &&
+                 cells[end].attr.background() == want.attr.background()) {
+            ++end;
+            if (needs(shown, row, end)) last = end;
+          }
+          const int count = last - col + 1;
+          const bool to_edge = end == kCols;
+          const int erase = to_edge ? 3 : counted(count);
+          const std::optional<Position> next = next_to_paint(shown, {row, to_edge ? kCols : last});
+          const Position after_spaces{row, last == kCols ? kUnknown : last + 1};
+          if (erase + move_to_next({row, col}, next) < count + move_to_next(after_spaces, next)) {
+            cost += move_price(at, {row, col});
+            cost += sgr_price(attr, want, mode_, attr);
+            cost += erase;
+            at = {row, col};
+            for (int c = col; c <= (to_edge ? kCols : last); ++c)
+              shown.grid[row - 1][c - 1] = Cell{' ', *attr, true};
+            col = to_edge ? kCols : last;
+            continue;
+          }
+        }
+        cost += move_price(at, {row, col});
+        cost += sgr_price(attr, want, mode_, attr);
+        cost += static_cast<long>(posix::cp437_utf8(want.glyph).size());
+        at = {row, col == kCols ? kUnknown : col + 1};
+        shown.grid[row - 1][col - 1] = want;
+      }
+    }
+    return cost;
+  }
+
   long ideal_cost() {
     long cost = bells_;
     if (scrolls_ > 0) {
@@ -247,24 +325,56 @@ class Ledger {
       if (n < kWindowRows) {
         cost += move_price(shown_.cursor, {kWindowRows, 1}) + n;
         shown_.cursor = {kWindowRows, 1};
+        // The new rows come in the background in force: that of the new
+        // row 24, when the colour is set first.
+        const Cell& bottom = current_.grid[kWindowRows - 1][0];
+        if (bottom.known && blank(bottom.glyph))
+          cost += sgr_price(term_attr_, bottom, mode_, term_attr_);
+        if (term_attr_) {
+          for (int r = kWindowRows - n; r < kWindowRows; ++r)
+            shown_.grid[r].fill(Cell{' ', *term_attr_, true});
+        }
       }
     }
     scrolls_ = 0;
     bells_ = 0;
+
+    Picture plain = shown_;
+    std::optional<Attribute> plain_attr = term_attr_;
     Position at = shown_.cursor;
-    for (int row = 1; row <= kRows; ++row) {
-      for (int col = 1; col <= kCols; ++col) {
-        const Cell& want = current_.grid[row - 1][col - 1];
-        const Cell& was = shown_.grid[row - 1][col - 1];
-        if (!want.known || (was.known && looks_same(was, want))) continue;
-        cost += move_price(at, {row, col});
-        cost += sgr_price(term_attr_, want, mode_, term_attr_);
-        cost += static_cast<long>(posix::cp437_utf8(want.glyph).size());
-        at = {row, col == kCols ? kUnknown : col + 1};
-        Cell drawn = want;
-        shown_.grid[row - 1][col - 1] = drawn;
+    long painted = paint(plain, plain_attr, at);
+    // Or erase the screen first, in the background most of it shows.
+    bool all_known = true;
+    std::array<int, 8> blanks{};
+    std::optional<Cell> blank_cell[8];
+    for (const auto& row : current_.grid) {
+      for (const Cell& cell : row) {
+        all_known = all_known && cell.known;
+        if (blank(cell.glyph)) {
+          ++blanks[cell.attr.background()];
+          if (!blank_cell[cell.attr.background()]) blank_cell[cell.attr.background()] = cell;
+        }
       }
     }
+    const auto most = std::max_element(blanks.begin(), blanks.end()) - blanks.begin();
+    if (all_known && blank_cell[most]) {
+      Picture erased = shown_;
+      std::optional<Attribute> erased_attr = term_attr_;
+      long cost_erased = sgr_price(erased_attr, *blank_cell[most], mode_, erased_attr) + 4;
+      for (auto& row : erased.grid) row.fill(Cell{' ', *erased_attr, true});
+      Position erased_at = shown_.cursor;
+      cost_erased += paint(erased, erased_attr, erased_at);
+      if (cost_erased < painted) {
+        plain = erased;
+        plain_attr = erased_attr;
+        at = erased_at;
+        painted = cost_erased;
+      }
+    }
+    cost += painted;
+    shown_.grid = plain.grid;
+    term_attr_ = plain_attr;
+
     if (current_.mark != CursorMark::hidden) {
       cost += move_price(at, current_.cursor);
       at = current_.cursor;
@@ -384,14 +494,42 @@ struct Run {
   std::vector<Burst> bursts;
 };
 
+// A benchmark's targets: each figure checked as the benchmark ends, the
+// misses its error. The same interface as the benchmarks' shared Targets
+// (a missed target failing the run), for which this one makes way.
+class Targets {
+ public:
+  explicit Targets(benchmark::State& state) : state_(state) {}
+  ~Targets() {
+    if (!misses_.empty()) state_.SkipWithError(("missed: " + misses_).c_str());
+  }
+  Targets(const Targets&) = delete;
+  Targets& operator=(const Targets&) = delete;
+
+  // `figure`, named `name`, is at most `target`.
+  void require(double figure, double target, std::string_view name) {
+    if (figure <= target) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s%.*s %g, target <= %g", misses_.empty() ? "" : "; ",
+                  static_cast<int>(name.size()), name.data(), figure, target);
+    misses_ += line;
+  }
+
+ private:
+  benchmark::State& state_;
+  std::string misses_;
+};
+
 // The installer from start to end with `groups` arriving at its waits.
-Run run_installer_with(ColourMode mode, const std::vector<std::string>& groups) {
+Run run_installer_with(ColourMode mode, const std::vector<std::string>& groups,
+                       bool pieces = true) {
   Pty pty;
   Ledger ledger(mode);
   Run run;
   {
     TerminalSession::Options options;
     options.on_write = [&](std::string_view bytes) { ledger.on_write(bytes); };
+    options.pieces = pieces;
     TerminalSession session(pty.tty(), TerminalKind{mode, false}, options);
     TappedDisplay display(session, ledger);
     ArrivingKeys keys(session, ledger, groups);
@@ -438,7 +576,13 @@ Totals total(const std::vector<Burst>& bursts, std::size_t from = 0, std::size_t
     t.bytes += b.bytes;
     t.writes += b.writes;
     if (b.writes > 0 || b.ideal > 0) ++t.bursts;
-    t.max_writes = std::max<long>(t.max_writes, b.writes);
+    // Beyond the pieces a long burst is cut into: cut between rows, each
+    // is more than half its limit unless a row is longer than that.
+    const long pieces = b.bytes > static_cast<long>(TerminalSession::kFirstPiece)
+                            ? 2 + 2 * (b.bytes - static_cast<long>(TerminalSession::kFirstPiece)) /
+                                      static_cast<long>(TerminalSession::kPiece)
+                            : 1;
+    t.max_writes = std::max<long>(t.max_writes, b.writes - pieces + 1);
     if (b.ideal == 0) t.needless += b.drawing_writes;
   }
   return t;
@@ -446,28 +590,44 @@ Totals total(const std::vector<Burst>& bursts, std::size_t from = 0, std::size_t
 
 void show_bursts(const Run& run);
 
+long bytes_for_group(const Run& run, int g);
+
 void BM_WholeTypedInstall(benchmark::State& state) {
   const ColourMode mode = state.range(0) == 1 ? ColourMode::truecolor : ColourMode::ansi16;
   Totals t;
+  double per_answer_char = 0;
   for (auto _ : state) {
     const Run run = run_installer_with(mode, whole_install_typed());
     show_bursts(run);
     t = total(run.bursts);
+    // The echo of every character of the three answers (key group 0 is the
+    // key at the title, and an Enter ends each answer).
+    long bytes = 0;
+    long chars = 0;
+    int group = 1;
+    for (const std::string& answer : kAnswers) {
+      for (std::size_t i = 0; i < answer.size(); ++i, ++group, ++chars)
+        bytes += bytes_for_group(run, group);
+      ++group;
+    }
+    per_answer_char = static_cast<double>(bytes) / static_cast<double>(chars);
   }
   const double ratio = static_cast<double>(t.bytes) / static_cast<double>(t.ideal);
+  const double most_ratio = mode == ColourMode::truecolor ? 1.10 : 1.05;
   state.SetLabel(mode == ColourMode::truecolor ? "truecolor" : "ansi16");
   state.counters["bytes"] = static_cast<double>(t.bytes);
   state.counters["ideal"] = static_cast<double>(t.ideal);
   state.counters["ratio"] = ratio;
+  state.counters["bytes_per_answer_char"] = per_answer_char;
   state.counters["writes"] = static_cast<double>(t.writes);
   state.counters["bursts"] = static_cast<double>(t.bursts);
   state.counters["max_writes_per_burst"] = static_cast<double>(t.max_writes);
   state.counters["needless_writes"] = static_cast<double>(t.needless);
-  if (ratio > 1.10 || t.max_writes > 3 || t.needless > 0)
-    state.SkipWithError(("missed a target: ratio " + std::to_string(ratio) + ", at most " +
-                         std::to_string(t.max_writes) + " writes a burst, " +
-                         std::to_string(t.needless) + " needless writes")
-                            .c_str());
+  Targets targets(state);
+  targets.require(ratio, most_ratio, "bytes over the ideal's");
+  targets.require(per_answer_char, 1.2, "bytes an answer's character");
+  targets.require(static_cast<double>(t.max_writes), 3, "writes in a burst beyond its pieces");
+  targets.require(static_cast<double>(t.needless), 0, "writes that change nothing");
 }
 BENCHMARK(BM_WholeTypedInstall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -527,10 +687,7 @@ void BM_CharacterTypedAtTheEnd(benchmark::State& state) {
   }
   state.counters["bytes_per_char"] = per_char;
   state.counters["most_for_one_char"] = static_cast<double>(most);
-  if (per_char > 1.2)
-    state.SkipWithError(
-        ("missed the target: " + std::to_string(per_char) + " bytes a character, not <= 1.2")
-            .c_str());
+  Targets(state).require(per_char, 1.2, "bytes a character");
 }
 BENCHMARK(BM_CharacterTypedAtTheEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -544,11 +701,76 @@ void BM_PastedAnswer(benchmark::State& state) {
     bytes = bytes_for_group(run, 1);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes > 75)
-    state.SkipWithError(
-        ("missed the target: " + std::to_string(bytes) + " bytes, not <= 75").c_str());
+  Targets(state).require(static_cast<double>(bytes), 75, "bytes of the paste");
 }
 BENCHMARK(BM_PastedAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// --- A paced link ----------------------------------------------------------
+
+// ssh over a 9600 bit/s line: ten bits a byte, and each write the program
+// makes is one packet that the terminal shows only once it has all of it
+// (the packet's MAC is checked first). A packet carries TCP/IP's 52 bytes
+// (with timestamps) and ssh's 37 (length, padding, channel header, MAC).
+constexpr double kLinkBytesPerSecond = 960.0;
+constexpr long kPacketOverhead = 89;
+
+double link_seconds(long bytes) {
+  return static_cast<double>(bytes) / kLinkBytesPerSecond;
+}
+
+// The title over the paced link: the cursor query crosses, its reply comes
+// back, then the title's writes cross one after the other. Reported: when
+// the art's first two rows (rows 2 and 3) show, and when the whole title
+// does, from the program's first byte; the title's time against the time
+// its ideal bytes take (in one packet). With pieces off, the program as it was: a burst in
+// one write.
+void BM_PacedTitle(benchmark::State& state) {
+  const bool pieces = state.range(0) == 1;
+  double first_rows = -1;
+  double whole = -1;
+  double whole_over_ideal = 0;
+  long packets = 0;
+  for (auto _ : state) {
+    const Run run = run_installer_with(ColourMode::ansi16, {"x"}, pieces);
+    const Burst& title = run.bursts.front();
+    ivra::test::VtermScreen screen;
+    Grid first{};
+    for (int row = 1; row <= 3; ++row) first[row - 1] = title.grid[row - 1];
+    double clock = 0;
+    double title_start = -1;
+    first_rows = whole = -1;
+    packets = 0;
+    for (const std::string& piece : title.pieces) {
+      clock += link_seconds(static_cast<long>(piece.size()) + kPacketOverhead);
+      screen.feed(piece);
+      if (piece.find("\x1b[6n") != std::string::npos) {
+        // The reply: "\x1b[r;cR\x1b[?1;2c" back in one packet.
+        clock += link_seconds(14 + kPacketOverhead);
+        continue;
+      }
+      if (title_start < 0)
+        title_start = clock - link_seconds(static_cast<long>(piece.size()) + kPacketOverhead);
+      ++packets;
+      if (first_rows < 0 && ivra::test::grid_mismatches(screen, first, false).empty())
+        first_rows = clock;
+      if (whole < 0 && ivra::test::grid_mismatches(screen, title.grid, false).empty())
+        whole = clock;
+    }
+    // Even the ideal writer's bytes go in a packet.
+    whole_over_ideal = (whole - title_start) / link_seconds(title.ideal + kPacketOverhead);
+  }
+  state.SetLabel(pieces ? "row-aligned pieces" : "one write a burst");
+  state.counters["first_rows_s"] = first_rows;
+  state.counters["whole_title_s"] = whole;
+  state.counters["whole_over_ideal"] = whole_over_ideal;
+  state.counters["packets"] = static_cast<double>(packets);
+  if (!pieces) return;  // the figures before, for comparison
+  Targets targets(state);
+  // Never shown counts as a miss.
+  targets.require(first_rows < 0 ? 1e9 : first_rows, 0.6, "seconds to the first rows");
+  targets.require(whole < 0 ? 1e9 : whole_over_ideal, 1.1, "whole title over its ideal time");
+}
+BENCHMARK(BM_PacedTitle)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The title's wait for any key as the installer makes it, a loop of looks,
 // for one second with no key: how often the program wakes, and the share
@@ -581,7 +803,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   }
   state.counters["wakeups_per_s"] = wakeups;
   state.counters["cpu_share"] = cpu_share;
-  if (wakeups > 10) state.SkipWithError("the idle key wait spins");
+  Targets(state).require(wakeups, 10, "wake-ups a second");
 }
 BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,9 @@
 //   no keys, whole or in pieces;
 // - a cursor report arriving while a sequence is unfinished turns into no
 //   key: at most the unfinished part is settled;
+// - with nothing held back, ESC and a letter are Esc, then the letter; and
+//   while a query is outstanding a device control string is a reply, never
+//   keys, and its sentinel's reply ends the wait;
 // - the same bytes give the same keys, report and attributes reply whether
 //   read in one piece or in the pieces of the run, when no gap between the
 //   pieces reaches the deadline.
@@ -48,6 +51,7 @@ using ivra::platform::posix::Millis;
 enum Flags : std::uint8_t {
   erase_is_bs = 1,               // the terminal's erase byte is 08h, not 7Fh
   report_expected_at_start = 2,  // for the whole-versus-pieces comparison
+  query_outstanding = 4,         // a sentinel is outstanding from the start, in both runs
 };
 
 void check(bool ok, const char* what) {
@@ -112,6 +116,8 @@ InputDecoder settled(const InputDecoder& d, std::vector<Keystroke>* settled_keys
   if (settled_keys) *settled_keys = std::move(keys);
   copy.take_cursor_report();
   copy.take_attributes_reply();
+  while (copy.take_string_reply()) {
+  }
   return copy;
 }
 
@@ -149,6 +155,25 @@ void probe(const InputDecoder& d, Millis now, Millis escape, const Probe& p) {
     check(!copy.deadline().has_value(), "nothing held back: no deadline after 'x'");
   }
 
+  if (!in_paste) {
+    InputDecoder copy = base;
+    copy.feed("\x1bx", now);
+    const auto keys = drain(copy);
+    const Keystroke esc{0x1B, ivra::platform::posix::typed_scan(0x1B)};
+    const Keystroke x{'x', ivra::platform::posix::typed_scan('x')};
+    check(keys.size() == 2 && keys[0] == esc && keys[1] == x, "ESC x is Esc, then x");
+  }
+
+  if (!in_paste) {
+    InputDecoder copy = base;
+    copy.expect_sentinel();
+    const int outstanding = copy.outstanding();
+    copy.feed("\x1bP1+r524742\x1b\\\x1b[?62;22c", now);
+    check(drain(copy).empty(), "string reply gives no key");
+    check(copy.take_string_reply() == std::optional<std::string>("1+r524742"), "string reply read");
+    check(copy.outstanding() == outstanding - 1, "the sentinel's reply is counted");
+  }
+
   {
     InputDecoder copy = base;
     copy.expect_cursor_report();
@@ -182,6 +207,8 @@ struct Outcome {
   bool waits = false;
   std::optional<Position> report;
   bool attributes = false;
+  std::vector<std::string> strings;
+  int outstanding = 0;
 };
 
 Outcome finish(InputDecoder& d, Millis now) {
@@ -190,6 +217,8 @@ Outcome finish(InputDecoder& d, Millis now) {
   o.waits = d.deadline().has_value();
   o.report = d.take_cursor_report();
   o.attributes = d.take_attributes_reply();
+  while (auto s = d.take_string_reply()) o.strings.push_back(*s);
+  o.outstanding = d.outstanding();
   d.expire(now + Millis(3'600'000));
   check(!d.deadline().has_value(), "expired for good");
   o.after_expiry = drain(d);
@@ -231,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The run: pieces at their times, expiring as time passes.
   {
     InputDecoder d(erase, escape);
+    if (flags & query_outstanding) d.expect_sentinel();
     Millis now(1000);
     for (const Piece& piece : pieces) {
       now += piece.gap;
@@ -265,6 +295,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       whole.expect_cursor_report();
       split.expect_cursor_report();
     }
+    if (flags & query_outstanding) {
+      whole.expect_sentinel();
+      split.expect_sentinel();
+    }
     whole.feed(all, start);
     Millis now = start;
     for (const Piece& piece : pieces) {
@@ -278,6 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(a.waits == b.waits, "same wait whole and in pieces");
     check(a.report == b.report, "same cursor report whole and in pieces");
     check(a.attributes == b.attributes, "same attributes reply whole and in pieces");
+    check(a.strings == b.strings, "same string replies whole and in pieces");
+    check(a.outstanding == b.outstanding, "same sentinels outstanding whole and in pieces");
     check(a.after_expiry == b.after_expiry, "same keys after expiry whole and in pieces");
   }
   return 0;

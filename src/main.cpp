@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }
-  if (auto refusal = posix::size_refusal(tty)) {
+  if (auto refusal = posix::size_refusal(tty, environment)) {
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }

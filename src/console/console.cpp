@@ -40,8 +40,8 @@ Console::Console(platform::Platform& platform)
     : platform_(platform), model_(platform.display.start_cursor()) {}
 
 void Console::present(CursorMark mark) {
-  const platform::Frame frame{model_.grid(), model_.cursor(), mark, model_.take_scrolls(),
-                              model_.take_bells()};
+  const platform::Frame frame{model_.grid(),         model_.cursor(),     mark,
+                              model_.take_scrolls(), model_.take_bells(), model_.text_attribute()};
   platform_.display.present(frame);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/attribute.hpp"
 
@@ -73,6 +74,10 @@ struct Frame {
   int scrolls;
   // Bells sounded since the previous frame.
   int bells;
+  // The colour the next character is written in, when known: a display may
+  // ready it while the program waits for a key, so that the key's echo is
+  // the character alone.
+  std::optional<Attribute> pen = std::nullopt;
 };
 
 class Display {

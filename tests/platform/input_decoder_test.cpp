@@ -75,7 +75,6 @@ const std::vector<Row>& rows() {
        "<S-F3><S-F4><S-F5><S-F6><S-F7><S-F10>"},
       {"rxvt Shift+F11/F12 $", "\x1b[23$\x1b[24$", "<S-F11><S-F12>"},
       {"rxvt Ctrl+Fn ^", "\x1b[11^\x1b[21^\x1b[23^\x1b[24^", "<C-F1><C-F10><C-F11><C-F12>"},
-      {"rxvt Alt+Fn is ESC + sequence", "\x1b\x1b[11~\x1b\x1b[24~", "<A-F1><A-F12>"},
       {"rxvt Ctrl+Left/Right SS3 d c", "\x1bOd\x1bOc", "<C-Left><C-Right>"},
       {"rxvt Ctrl+Home End PgUp PgDn", "\x1b[7^\x1b[8^\x1b[5^\x1b[6^",
        "<C-Home><C-End><C-PgUp><C-PgDn>"},
@@ -86,23 +85,36 @@ const std::vector<Row>& rows() {
       {"xterm Ctrl+PgUp PgDn", "\x1b[5;5~\x1b[6;5~", "<C-PgUp><C-PgDn>"},
       {"Shift+arrow is the arrow", "\x1b[1;2A\x1b[1;6D", "<Up><C-Left>"},
       {"Shift+Tab CSI Z and ESC TAB", "\x1b[Z\x1b\t", "<S-Tab><S-Tab>"},
-      // Alt with a character.
-      {"Alt+letters",
+      // st (Debian's stterm) with keypad-application mode off.
+      {"st Insert Delete Ctrl+End", "\x1b[4h\x1b[P\x1b[J", "<Ins><Del><C-End>"},
+      {"st Shift+Insert Shift+Delete Shift+Home Shift+End", "\x1b[4l\x1b[2K\x1b[2J\x1b[K",
+       "<Ins><Del><Home><End>"},
+      {"st Ctrl+Insert Ctrl+Delete are enhanced-only", "\x1b[L\x1b[Mx", "x"},
+      {"st in keypad-application mode is xterm", "\x1b[2~\x1b[3~\x1b[1;5F\x1bOH\x1b[4~",
+       "<Ins><Del><C-End><Home><End>"},
+      // Esc with whatever comes right behind it, as tmux and screen send
+      // Esc and the next key, and as terminals send Alt: Esc, then the key.
+      {"Esc then letters",
        "\x1bq\x1bP\x1b"
        "a\x1bL\x1bz\x1bm",
-       "<A-Q><A-P><A-A><A-L><A-Z><A-M>"},
-      {"Alt+digits - =",
+       "<Esc>q<Esc>P<Esc>a<Esc>L<Esc>z<Esc>m"},
+      {"Esc then digits - =",
        "\x1b"
        "1\x1b"
        "9\x1b"
        "0\x1b-\x1b=",
-       "<A-1><A-9><A-0><A--><A-=>"},
+       "<Esc>1<Esc>9<Esc>0<Esc>-<Esc>="},
+      {"Esc then Enter Backspace punctuation", "\x1b\r\x1b\x7f\x1b,\x1b ",
+       "<Esc><Enter><Esc><BS><Esc>,<Esc> "},
+      {"Esc then a key's sequence", "\x1b\x1b[A\x1b\x1b[3~\x1b\x1bOP\x1b\x1b[11~",
+       "<Esc><Up><Esc><Del><Esc><F1><Esc><F1>"},
+      {"Esc then a non-ASCII character", "\x1b\xc3\xa9z", "<Esc><x82>z"},
       // Keys the console would discard never come out; neither does any
       // byte of a sequence nobody knows.
-      {"enhanced-only keys are dropped",
-       "\x1b[1;5A\x1b[1;5B\x1b[1;3D\x1b[3;5~\x1b\x1b[A\x1b\x7f\x1b\r\x1b,x", "x"},
+      {"enhanced-only keys are dropped", "\x1b[1;5A\x1b[1;5B\x1b[1;3D\x1b[3;5~\x1b[1;3Hx", "x"},
       {"unknown sequences dropped whole",
-       "\x1b[99~\x1b[1;2;3X\x1b[I\x1b[?1;2$y\x1bOE\x1b[>1;2c\x1b[;5D\x1b[1;9P!", "!"},
+       "\x1b[99~\x1b[1;2;3X\x1b[I\x1b[?1;2$y\x1bOE\x1b[>1;2c\x1b[;5D\x1b[1;9P\x1b[Q\x1b[1;1R!",
+       "!"},
       {"keypad in application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "<Enter>09+"},
       // UTF-8.
       {"UTF-8 to code page 437", "\xc3\xa9\xce\xb1\xe2\x96\x88\xc2\xa0", "<x82><xE0><xDB><xFF>"},
@@ -113,22 +125,22 @@ const std::vector<Row>& rows() {
        "A\xff\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"
        "B",
        "AB"},
-      {"Alt with a non-ASCII character dropped", "\x1b\xc3\xa9z", "z"},
       // Unfinished at the end: settled on expiry.
       {"ESC alone is Esc", "\x1b", "<Esc>", true},
-      {"ESC [ alone is Alt+[, nothing", "\x1b[", "", true},
-      {"ESC O alone is Alt+O", "\x1bO", "<A-O>", true},
+      {"ESC [ alone is Esc, [", "\x1b[", "<Esc>[", true},
+      {"ESC O alone is Esc, O", "\x1bO", "<Esc>O", true},
       {"ESC ESC is two Esc", "\x1b\x1b", "<Esc><Esc>", true},
+      {"ESC ESC [ is two Esc, [", "\x1b\x1b[", "<Esc><Esc>[", true},
       {"three ESC are three Esc", "\x1b\x1b\x1b", "<Esc><Esc><Esc>", true},
       {"cut-off sequence dropped", "a\x1b[1;5", "a", true},
       {"cut-off Linux F-key dropped", "\x1b[[", "", true},
       {"cut-off UTF-8 dropped", "\xe2\x96", "", true},
       // A byte that cannot continue settles what came before it.
-      {"Esc then Alt+A",
+      {"Esc Esc a",
        "\x1b\x1b"
        "a",
-       "<Esc><A-A>"},
-      {"ESC [ then Enter", "\x1b[\r", "<Enter>"},
+       "<Esc><Esc>a"},
+      {"ESC [ then Enter", "\x1b[\r", "<Esc>[<Enter>"},
       {"cut-off sequence then Esc", "\x1b[1;\x1b", "<Esc>", true},
       // Bracketed paste: text only, never keys.
       {"paste is text", "\x1b[200~a\x1b[Ab\x1b[201~\x1b[A", "a[Ab<Up>"},
@@ -292,6 +304,66 @@ TEST(InputDecoder, AttributesReplyEndsTheWaitForAReport) {
   d.feed("\x1b[60;200R", Millis(1));  // terminals larger than the screen
   EXPECT_EQ(d.take_cursor_report(), (Position{60, 200}));
   EXPECT_FALSE(d.has_key());
+}
+
+// Every query goes out with a device-attributes request behind it; the
+// replies to the query come ahead of that one's reply, in order.
+TEST(InputDecoder, SentinelsAreCountedAndTheReportWaitsForItsOwn) {
+  InputDecoder d;
+  d.expect_sentinel();  // a colour query first
+  d.expect_cursor_report();
+  d.expect_sentinel();
+  EXPECT_EQ(d.outstanding(), 2);
+  d.feed("\x1b[?62;22c", Millis(0));  // the colour query's sentinel
+  EXPECT_EQ(d.outstanding(), 1);
+  d.feed("\x1b[3;7R\x1b[?62;22c", Millis(1));  // still a report, not Shift+F3
+  EXPECT_EQ(d.take_cursor_report(), (Position{3, 7}));
+  EXPECT_EQ(d.outstanding(), 0);
+  EXPECT_TRUE(d.answered_any());
+  // A stray reply with nothing outstanding is no key and no negative count.
+  d.feed("\x1b[?1;2c", Millis(2));
+  EXPECT_EQ(d.outstanding(), 0);
+  EXPECT_FALSE(d.has_key());
+}
+
+// XTGETTCAP and DECRQSS answer with device control strings; while a query
+// is outstanding they are replies, whole or in pieces, and never keys.
+TEST(InputDecoder, DeviceControlStringsAreRepliesWhileAQueryIsOutstanding) {
+  const std::vector<std::pair<std::string, std::string>> replies = {
+      {"\x1bP1+r524742=382F382F38\x1b\\", "1+r524742=382F382F38"},
+      {"\x1bP0+r\x1b\\", "0+r"},
+      {"\x1bP1$r0;38:2::1:2:3m\x1b\\", "1$r0;38:2::1:2:3m"},
+      {"\x1bP>|xterm(379)\x1b\\", ">|xterm(379)"},
+  };
+  for (const bool byte_by_byte : {false, true}) {
+    InputDecoder d;
+    d.expect_sentinel();
+    std::string all = "a";
+    for (const auto& [bytes, body] : replies) all += bytes;
+    all += "b\x1b[?1;2c";
+    if (byte_by_byte) {
+      for (char c : all) d.feed(std::string_view(&c, 1), Millis(0));
+    } else {
+      d.feed(all, Millis(0));
+    }
+    for (const auto& [bytes, body] : replies) EXPECT_EQ(d.take_string_reply(), body);
+    EXPECT_FALSE(d.take_string_reply().has_value());
+    EXPECT_EQ(drain(d), "ab");
+    EXPECT_EQ(d.outstanding(), 0);
+  }
+  // One cut short by a key's sequence, or cancelled by CAN, is dropped and
+  // the key kept; an overlong one is dropped up to its terminator; a
+  // cut-off one is dropped at the deadline; none leaves text behind.
+  InputDecoder d;
+  d.expect_sentinel();
+  d.feed("\x1bP1+r52\x1b[A\x1bP1$r0m\x18z", Millis(0));
+  EXPECT_EQ(drain(d), keys("<Up>z"));
+  d.feed("\x1bP1+r" + std::string(1000, '4') + "\x1b\\x", Millis(0));
+  d.feed("\x1bP1+r52", Millis(1));
+  d.expire(Millis(51));
+  d.feed("y", Millis(60));
+  EXPECT_FALSE(d.take_string_reply().has_value());
+  EXPECT_EQ(drain(d), "xy");
 }
 
 TEST(InputDecoder, ChunkingNeverChangesTheKeys) {

@@ -22,17 +22,23 @@ using test::VtermScreen;
 constexpr TerminalKind kAnsi{ColourMode::ansi16, false};
 constexpr TerminalKind kTruecolor{ColourMode::truecolor, false};
 constexpr TerminalKind kLinux{ColourMode::ansi16, true};
+// GNU screen: erasing fills with the default background.
+constexpr TerminalKind kNoBackgroundErase{ColourMode::ansi16, false, false};
+// tmux: CSI n b repeats.
+constexpr TerminalKind kRepeats{ColourMode::ansi16, false, true, true};
 
 Frame frame_of(ScreenModel& model, CursorMark mark = CursorMark::hidden) {
   return Frame{model.grid(), model.cursor(), mark, model.take_scrolls(), model.take_bells()};
 }
 
 // A renderer that has painted a cleared screen (light grey on black) and
-// knows every cell, with its cursor where the last write left it.
+// knows every cell, with its cursor where the last write left it; on a
+// terminal larger than the screen unless told it is exactly 80x25.
 struct Painted {
   ScreenModel model;
-  Renderer renderer{kAnsi, {1, 1}};
-  Painted() {
+  Renderer renderer;
+  explicit Painted(TerminalKind kind = kAnsi, bool exact = false) : renderer(kind, {1, 1}) {
+    if (exact) renderer.set_extent(kRows, kCols);
     renderer.enter();
     model.clear_screen();
     renderer.render(frame_of(model));
@@ -55,14 +61,17 @@ TEST(Renderer, EnterSetsTheModesAndPutsTheCursorBack) {
 }
 
 TEST(Renderer, LeaveResetsEverythingAndIsRepeatable) {
-  Renderer xterm(kAnsi, {1, 1});
+  Renderer xterm(TerminalKind::from_environment({"xterm", nullptr, nullptr, nullptr}), {1, 1});
   const std::string reset = "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
   EXPECT_EQ(xterm.leave({7, 1}), reset + "\x1b[7H");
   EXPECT_EQ(xterm.leave({7, 1}), reset + "\x1b[7H");
   EXPECT_EQ(xterm.leave({25, 80}), reset + "\x1b[25;80H");
-  Renderer console(kLinux, {1, 1});
-  EXPECT_EQ(console.leave({1, 1}),
-            "\x1b[r\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[H");
+  // Only the modes the terminal knows are reset.
+  Renderer kitty(TerminalKind::from_environment({"xterm-kitty", nullptr, nullptr, nullptr}),
+                 {1, 1});
+  EXPECT_EQ(kitty.leave({1, 1}), "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[H");
+  Renderer console(TerminalKind::from_environment({"linux", nullptr, nullptr, nullptr}), {1, 1});
+  EXPECT_EQ(console.leave({1, 1}), "\x1b[r\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[H");
 }
 
 TEST(Renderer, NothingForAFrameThatChangesNothing) {
@@ -82,17 +91,154 @@ TEST(Renderer, NothingForAFrameThatChangesNothing) {
 }
 
 TEST(Renderer, TheFirstFramePaintsEveryCellOnce) {
+  struct Case {
+    const char* what;
+    TerminalKind kind;
+    bool exact;
+    std::string row;  // what paints a row of blanks
+  };
+  const Case cases[] = {
+      {"on a larger terminal, erased to column 80", kAnsi, false, "\x1b[80X"},
+      {"where erasing fills with the default background", kNoBackgroundErase, true,
+       std::string(80, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenModel model;
+    Renderer renderer(c.kind, {1, 1});
+    if (c.exact) renderer.set_extent(kRows, kCols);
+    renderer.enter();
+    model.clear_screen();
+    const std::string out = renderer.render(frame_of(model));
+    std::string expected = "\x1b[?25l\x1b[0;37;40m";
+    const bool erased = c.row.size() < 80;
+    for (int row = 1; row <= 25; ++row) {
+      // After an erase the cursor is still in column 1; after spaces it is not.
+      if (row > 1) expected += row == 25 ? "\x1b[25H" : erased ? "\n" : "\r\n";
+      expected += c.row;
+    }
+    EXPECT_EQ(out, expected);
+  }
+  // On an 80x25 terminal a cleared screen is one erase.
   ScreenModel model;
   Renderer renderer(kAnsi, {1, 1});
+  renderer.set_extent(kRows, kCols);
   renderer.enter();
   model.clear_screen();
-  const std::string out = renderer.render(frame_of(model));
-  std::string expected = "\x1b[?25l\x1b[0;37;40m";
-  for (int row = 1; row <= 25; ++row) {
-    if (row > 1) expected += row == 25 ? "\x1b[25H" : "\r\n";
-    expected += std::string(80, ' ');
+  EXPECT_EQ(renderer.render(frame_of(model)), "\x1b[?25l\x1b[0;37;40m\x1b[2J");
+}
+
+TEST(Renderer, RunsOfBlanksAreErasedWhereTheTerminalFillsWithTheBackground) {
+  struct Case {
+    const char* what;
+    TerminalKind kind;
+    bool exact;
+    std::string whole_row;  // row 5 blanked in blue
+    std::string middle;     // columns 20-39 of row 6 blanked
+  };
+  const Case cases[] = {
+      // An erase leaves the cursor in column 1, spaces leave it past 80.
+      {"80x25: to the row's end", kAnsi, true, "\x1b[5H\x1b[44m\x1b[K",
+       "\n\x1b[19C\x1b[40m\x1b[20X"},
+      {"larger: never past column 80", kAnsi, false, "\x1b[5H\x1b[44m\x1b[80X",
+       "\n\x1b[19C\x1b[40m\x1b[20X"},
+      {"no background erase: spaces", kNoBackgroundErase, true,
+       "\x1b[5H\x1b[44m" + std::string(80, ' '), "\x1b[6;20H\x1b[40m" + std::string(20, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Painted p(c.kind, c.exact);
+    p.model.move_cursor(5, 1);
+    p.model.put_text("some text on row five");
+    p.model.move_cursor(6, 1);
+    p.model.put_text(std::string(60, 'x'));
+    p.renderer.render(frame_of(p.model));
+    p.model.move_cursor(5, 1);
+    p.model.set_colour(7, 1);
+    p.model.put_text(std::string(80, ' '));
+    EXPECT_EQ(p.renderer.render(frame_of(p.model)), c.whole_row);
+    p.model.set_colour(7, 0);
+    p.model.move_cursor(6, 20);
+    p.model.put_text(std::string(20, ' '));
+    EXPECT_EQ(p.renderer.render(frame_of(p.model)), c.middle);
   }
-  EXPECT_EQ(out, expected);
+}
+
+TEST(Renderer, AClearedScreenIsOneEraseOnlyOnAnExactTerminal) {
+  for (const bool exact : {true, false}) {
+    SCOPED_TRACE(exact ? "80x25" : "larger");
+    Painted p(kAnsi, exact);
+    p.model.move_cursor(3, 3);
+    p.model.put_text("old text");
+    p.renderer.render(frame_of(p.model));
+    p.model.set_colour(15, 1);
+    p.model.clear_screen();
+    p.model.put_text("new");
+    const std::string out = p.renderer.render(frame_of(p.model));
+    // ED reaches every column of the terminal: outside the screen it would
+    // show the background.
+    EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, exact) << out;
+    if (exact) {
+      EXPECT_EQ(out, "\x1b[97;44m\x1b[2J\x1b[Hnew");
+    }
+  }
+}
+
+TEST(Renderer, RepeatsACharacterWhereTheTerminalCan) {
+  for (const bool repeats : {true, false}) {
+    SCOPED_TRACE(repeats ? "tmux" : "elsewhere");
+    Painted p(repeats ? kRepeats : kAnsi, true);
+    p.model.move_cursor(3, 5);
+    p.model.put_text(std::string(10, '=') + "ab");
+    // tmux repeats nothing after a character of several bytes.
+    p.model.move_cursor(4, 5);
+    p.model.put_text(std::string(10, '\xdb'));
+    std::string blocks;
+    for (int i = 0; i < 10; ++i) blocks += "\u2588";
+    const std::string equals = repeats ? "=\x1b[9b" : std::string(10, '=');
+    EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\x1b[3;5H" + equals + "ab\x1b[4;5H" + blocks);
+  }
+}
+
+TEST(Renderer, ErasesTheWholeTerminalInTheDefaultBackgroundWhenAsked) {
+  VtermScreen term(40, 120);
+  term.feed("\x1b[44m\x1b[30;100Hold text\x1b[3;90Hmore\x1b[0m");
+  ScreenModel model;
+  Renderer renderer(kAnsi, {1, 1});
+  renderer.set_extent(40, 120);
+  renderer.erase_terminal();
+  term.feed(renderer.enter());
+  model.clear_screen();
+  model.put_line("text");
+  for (int i = 0; i < 30; ++i) model.line_advance();  // scrolls the whole window
+  model.put_text("and more");
+  term.feed(renderer.render(frame_of(model)));
+  model.line_advance();
+  model.set_colour(7, 1);
+  model.line_advance();
+  term.feed(renderer.render(frame_of(model)));
+  EXPECT_EQ(test::grid_mismatches(term, model.grid(), false), "");
+  for (int row = 1; row <= 40; ++row) {
+    for (int col = row > kRows ? 1 : kCols + 1; col <= 120; ++col) {
+      const TermCell cell = term.cell(row, col);
+      ASSERT_EQ(cell.ch, 0U) << "row " << row << " col " << col;
+      ASSERT_EQ(cell.bg, test::TermColour{}) << "row " << row << " col " << col;
+    }
+  }
+}
+
+TEST(Renderer, ReadiesTheColourOfTheNextCharacterWhileAKeyIsAwaited) {
+  Painted p;
+  p.model.set_colour(14, 1);
+  p.model.move_cursor(4, 53);
+  Frame waiting = frame_of(p.model, CursorMark::normal);
+  waiting.pen = p.model.text_attribute();
+  const std::string out = p.renderer.render(waiting);
+  EXPECT_EQ(out.substr(out.size() - 8), "\x1b[93;44m") << out;
+  p.model.put_char('C');
+  Frame echo = frame_of(p.model, CursorMark::normal);
+  echo.pen = p.model.text_attribute();
+  EXPECT_EQ(p.renderer.render(echo), "C");
 }
 
 TEST(Sgr, TheWholeStateWhenTheTerminalsIsNotKnown) {
@@ -230,12 +376,26 @@ TEST(Renderer, AScrollIsALineFeedAndARepaintOfRow24) {
   p.model.put_text("z");
   p.renderer.render(frame_of(p.model));
   p.model.line_advance();  // scrolls; the new row 24 in the colour of the moment
-  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\r\n" + std::string(80, ' '));
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\r\x1b[0m\n\x1b[0;37;40m\x1b[80X");
   p.model.set_colour(7, 1);
   p.model.line_advance();
   p.model.line_advance();
   EXPECT_EQ(p.renderer.render(frame_of(p.model)),
-            "\r\n\n\x1b[A\x1b[44m" + std::string(80, ' ') + "\r\n" + std::string(80, ' '));
+            "\x1b[0m\n\n\x1b[A\x1b[0;37;44m\x1b[80X\n\x1b[80X");
+}
+
+// On an 80x25 terminal the scroll brings the new rows in the model's colour.
+TEST(Renderer, AScrollOnAnExactTerminalFillsTheNewRowsItself) {
+  Painted p(kAnsi, true);
+  p.model.move_cursor(24, 5);
+  p.model.put_text("z");
+  p.renderer.render(frame_of(p.model));
+  p.model.line_advance();
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\r\n");
+  p.model.set_colour(7, 1);
+  p.model.line_advance();
+  p.model.line_advance();
+  EXPECT_EQ(p.renderer.render(frame_of(p.model)), "\x1b[44m\n\n");
 }
 
 TEST(Renderer, TheCursorMark) {
@@ -325,7 +485,9 @@ TEST(Renderer, InvalidateRepaintsEveryKnownCell) {
   EXPECT_EQ(modes, "\x1b[?7l\x1b[1;24r");
   const std::string out = p.renderer.render(frame_of(p.model));
   EXPECT_EQ(out.substr(0, 16), "\x1b[?25l\x1b[0;37;40m");
-  EXPECT_EQ(out.size(), 6u + 10 + 2000 + 23 * 2 + 5);
+  // Rows 1-24 erased (and a line feed between them), row 25 erased but for
+  // its last cell, which is written again.
+  EXPECT_EQ(out.size(), 6u + 10 + 24 * 5 + 23 + 5 + 5 + 5 + 1);
 }
 
 // --- Against a terminal emulator -------------------------------------------
@@ -385,7 +547,16 @@ void run_against_terminal(TerminalKind kind, unsigned seed, int rows = kRows, in
 
   ScreenModel model(start);
   Renderer renderer(kind, start);
+  renderer.set_extent(rows, cols);
   term.feed(renderer.enter());
+  if (rows != kRows || cols != kCols) {
+    // Old text outside the screen goes at the start.
+    term.feed("\x1b[" + std::to_string(rows) + ";" + std::to_string(cols - 5) + "Hstale\x1b[" +
+              std::to_string(start.row) + ";" + std::to_string(start.col) + "H");
+    renderer.erase_terminal();
+    term.feed(renderer.render(frame_of(model)));
+    before = snapshot(term);
+  }
   CursorMark mark = CursorMark::hidden;
   int bells = 0;
 
@@ -457,6 +628,8 @@ void run_against_terminal(TerminalKind kind, unsigned seed, int rows = kRows, in
       for (int col = row > kRows ? 1 : kCols + 1; col <= cols; ++col) {
         ASSERT_EQ(term.cell(row, col).ch, 0U)
             << "drawn outside the screen at row " << row << " col " << col;
+        ASSERT_EQ(term.cell(row, col).bg, test::TermColour{})
+            << "coloured outside the screen at row " << row << " col " << col;
       }
     }
     ASSERT_EQ(term.bells(), bells);
@@ -478,6 +651,8 @@ TEST(RendererOnATerminal, RandomOperationsInEveryKind) {
     run_against_terminal(kAnsi, seed);
     run_against_terminal(kTruecolor, seed);
     run_against_terminal(kLinux, seed);
+    run_against_terminal(kNoBackgroundErase, seed + 200);
+    run_against_terminal(kRepeats, seed + 300);
     if (HasFatalFailure()) return;
   }
 }

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "platform/posix/posix_display.hpp"
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "support/vterm_screen.hpp"
 
 namespace ivra::platform::posix {
 namespace {
@@ -58,6 +60,12 @@ class FakeTerminal {
     tcgetattr(slave_, &t);
     return t;
   }
+  // What the terminal sends back to `query` (before the attributes reply
+  // to the sentinel behind it); queries it has no answer for get only that.
+  void answer(std::string query, std::string reply) {
+    std::lock_guard lock(mutex_);
+    answers_.emplace_back(std::move(query), std::move(reply));
+  }
   void set_report(std::optional<Position> report) {
     std::lock_guard lock(mutex_);
     report_ = report;
@@ -94,11 +102,17 @@ class FakeTerminal {
       if (n <= 0) continue;
       std::lock_guard lock(mutex_);
       output_.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t at; (at = output_.find("\x1b[6n\x1b[c", answered)) != std::string::npos;) {
+      // Each sentinel in turn, with the reply to the query before it.
+      for (std::size_t at; (at = output_.find("\x1b[c", answered)) != std::string::npos;) {
         answered = at + 1;
+        const std::string asked = output_.substr(0, at);
         std::string reply;
-        if (report_)
+        if (asked.ends_with("\x1b[6n") && report_) {
           reply = "\x1b[" + std::to_string(report_->row) + ";" + std::to_string(report_->col) + "R";
+        }
+        for (const auto& [query, answer] : answers_) {
+          if (asked.ends_with(query)) reply += answer;
+        }
         if (!mute_) reply += "\x1b[?1;2c";
         [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
       }
@@ -109,6 +123,7 @@ class FakeTerminal {
   int slave_ = -1;
   termios found_{};
   std::optional<Position> report_;
+  std::vector<std::pair<std::string, std::string>> answers_;
   bool mute_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
@@ -147,7 +162,8 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   struct sigaction term_before {};
   sigaction(SIGTERM, nullptr, &term_before);
   {
-    TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+    TerminalSession session(
+        term.tty(), TerminalKind::from_environment({"xterm", nullptr, nullptr, nullptr}), kQuick);
     EXPECT_TRUE(is_raw(term.mode()));
     EXPECT_EQ(session.start_cursor(), (Position{4, 1}));
   }
@@ -336,7 +352,108 @@ TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
   }));
   const std::string out = term.output();
   const std::string tail = out.substr(out.find("Enlarge it.") + 11);
-  EXPECT_EQ(tail, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l\x1b[H\x1b[2J");
+  EXPECT_EQ(tail, "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[H\x1b[2J");
+}
+
+// Over a slow link each write is a packet the terminal shows whole: a long
+// burst goes in pieces, each ending where a row's drawing ends, the first
+// one small.
+TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
+  FakeTerminal term(Position{1, 1});
+  Writes writes;
+  TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+  Grid grid{};
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      // Runs of blocks and letters in two colours: a title's worth of bytes.
+      grid[row][col] = Cell{static_cast<std::uint8_t>((col / 3) % 2 ? 0xDB : 'a' + row),
+                            Attribute{static_cast<std::uint8_t>(col % 7 ? 0x1E : 0x4F)}, true};
+    }
+  }
+  const std::size_t at_start = writes.list.size();
+  session.present(Frame{grid, {1, 1}, CursorMark::hidden, 0, 0});
+  session.show();
+  const std::vector<std::string> pieces(writes.list.begin() + static_cast<long>(at_start),
+                                        writes.list.end());
+  ASSERT_GT(pieces.size(), 3u);
+  test::VtermScreen screen;
+  int drawn = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE("piece " + std::to_string(i + 1) + " of " + std::to_string(pieces.size()));
+    screen.feed(pieces[i]);
+    // Every row shows whole or not at all, and each piece adds at least one.
+    Grid shown{};
+    const int before = drawn;
+    drawn = 0;
+    for (int row = 1; row <= kRows; ++row) {
+      if (screen.cell(row, 1).ch == 0) break;
+      shown[row - 1] = grid[row - 1];
+      ++drawn;
+    }
+    EXPECT_GT(drawn, before);
+    EXPECT_EQ(test::grid_mismatches(screen, shown, false), "");
+    // Within its limit, unless it is a single row longer than that.
+    const std::size_t limit = i == 0 ? TerminalSession::kFirstPiece : TerminalSession::kPiece;
+    if (i + 1 < pieces.size() && drawn - before > 1) {
+      EXPECT_LE(pieces[i].size(), limit);
+    }
+  }
+  EXPECT_EQ(test::grid_mismatches(screen, grid, false), "");
+}
+
+// Without COLORTERM the terminal is asked whether it draws 24-bit colour,
+// in the round trip of the cursor query; any one yes is enough.
+TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
+  const std::string rgb(seq::kAskRgbCapability);
+  const std::string sgr(seq::kAskSgrAfterRgb);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> answers;
+    ColourMode colours;
+  };
+  const Case cases[] = {
+      {"no answer but the sentinels", {}, ColourMode::ansi16},
+      {"XTGETTCAP knows RGB", {{rgb, "\x1bP1+r524742\x1b\\"}}, ColourMode::truecolor},
+      {"XTGETTCAP does not", {{rgb, "\x1bP0+r524742\x1b\\"}}, ColourMode::ansi16},
+      {"DECRQSS keeps the colour", {{sgr, "\x1bP1$r0;48:2::1:2:3m\x1b\\"}}, ColourMode::truecolor},
+      {"DECRQSS squeezed it", {{sgr, "\x1bP1$r0;48;5;16m\x1b\\"}}, ColourMode::ansi16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeTerminal term(Position{3, 1});
+    for (const auto& [query, reply] : c.answers) term.answer(query, reply);
+    const auto started = std::chrono::steady_clock::now();
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", nullptr}), kQuick);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500))
+        << "the sentinels answered, nothing is waited out";
+    EXPECT_EQ(session.kind().colours, c.colours);
+    EXPECT_EQ(session.start_cursor(), (Position{3, 1}));
+    session.discard_keys();
+  }
+  // With COLORTERM there is nothing to ask.
+  FakeTerminal term(Position{1, 1});
+  {
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", "truecolor"}),
+                            kQuick);
+    EXPECT_EQ(session.kind().colours, ColourMode::truecolor);
+  }
+  EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?25h") != std::string::npos; }));
+  EXPECT_EQ(term.output().find("\x1bP"), std::string::npos);
+}
+
+TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {
+  FakeTerminal term(Position{1, 1});
+  const char* tmux = "/tmp/tmux-0/default,99,0";
+  term.resize(24, 80);
+  const auto in_tmux = size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux});
+  ASSERT_TRUE(in_tmux);
+  EXPECT_NE(in_tmux->find("tmux set status off"), std::string::npos) << *in_tmux;
+  EXPECT_NE(in_tmux->find("1 row taller"), std::string::npos) << *in_tmux;
+  const auto elsewhere = size_refusal(term.tty(), {"xterm", nullptr, nullptr, nullptr});
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(elsewhere->find("tmux"), std::string::npos) << *elsewhere;
+  term.resize(25, 80);
+  EXPECT_FALSE(size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux}));
 }
 
 }  // namespace

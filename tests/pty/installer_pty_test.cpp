@@ -130,6 +130,59 @@ TEST(TestTerminal, ShowsARecordedRunTheSameHoweverItIsCut) {
   EXPECT_EQ(split.cursor(), (platform::Position{1, 3}));
 }
 
+// A larger terminal that held a wide listing: the program erases it all at
+// the start, and outside the 80x25 screen everything stays blank, in the
+// default background, at every wait and at the end (the outcome line aside).
+TEST(LargerTerminal, OldTextOutsideTheScreenIsErasedAndStaysBlank) {
+  std::string listing;
+  for (int i = 1; i <= 45; ++i) listing += std::to_string(i) + std::string(112, 'o') + "\r\n";
+  PtyOptions o = options(kFullRun, false);
+  o.rows = 40;
+  o.cols = 120;
+  o.earlier_output = listing;
+  const ModelRun expected = run_model(kFullRun, cursor_after(listing));
+  PtyRun pty(o);
+  // The harness's own screen is 80x25: the program's bytes so far go to
+  // one of the terminal's size.
+  auto outside_blank = [&](const std::string& when, std::string_view bytes) {
+    VtermScreen larger(40, 120);
+    larger.feed(listing);
+    larger.feed(bytes);
+    for (int row = 1; row <= 40; ++row) {
+      for (int col = row > 25 ? 1 : 81; col <= 120; ++col) {
+        const TermCell cell = larger.cell(row, col);
+        if (cell.ch != 0 || cell.bg != test::TermColour{}) {
+          ADD_FAILURE() << when << ": row " << row << " col " << col << " " << describe(cell);
+          return;
+        }
+      }
+    }
+  };
+  for (std::size_t i = 0; i < kFullRun.typed.size(); ++i) {
+    ASSERT_TRUE(await_screen(pty, expected.waits[i], false, listing)) << "wait " << i + 1;
+    outside_blank("wait " + std::to_string(i + 1), pty.transcript());
+    pty.type(kFullRun.typed[i]);
+  }
+  ASSERT_TRUE(await_end(pty, expected, false, listing));
+  const std::string& bytes = pty.transcript();
+  const std::size_t line = bytes.rfind("ivra-install: ");
+  ASSERT_NE(line, std::string::npos) << "no outcome line";
+  outside_blank("the end", std::string_view(bytes).substr(0, line));
+}
+
+// COLORTERM does not cross ssh: the program asks the terminal, and
+// libvterm, which keeps a 24-bit colour as set, gets the exact VGA colours.
+TEST(EndToEndColours, WithoutCOLORTERMTheTerminalIsAsked) {
+  PtyOptions o = options(kFullRun, true);
+  for (auto& [name, value] : o.environment) {
+    if (name == "COLORTERM") value = std::nullopt;
+  }
+  const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+  PtyRun pty(o);
+  EXPECT_TRUE(play(pty, kFullRun, expected, true, kEarlier));
+  EXPECT_NE(pty.transcript().find("\x1bP$qm"), std::string::npos);
+}
+
 // The 80x25 screen stands in the top-left corner of a larger terminal: the
 // bytes of a whole run (to the success box, and to the abort box) show the
 // same cells there as on an 80x25 terminal, and nothing anywhere else.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +94,8 @@ void send_report(int fd, char kind, int value) {
 
 }  // namespace
 
-PtyRun::PtyRun(PtyOptions options) : screen_(25, 80) {
+PtyRun::PtyRun(PtyOptions options)
+    : screen_(25, 80), reply_link_rate_(options.reply_link_bits_per_second) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.cols);
@@ -172,16 +174,41 @@ void PtyRun::show(std::string_view bytes) {
   screen_.feed(bytes);
 }
 
+void PtyRun::send_due_replies() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!held_replies_.empty() && held_replies_.front().due <= now) {
+    const std::string bytes = std::move(held_replies_.front().bytes);
+    held_replies_.pop_front();
+    type(bytes);
+  }
+}
+
 void PtyRun::pump(int timeout_ms) {
+  if (!held_replies_.empty()) {
+    const auto left = std::chrono::duration_cast<milliseconds>(held_replies_.front().due -
+                                                               std::chrono::steady_clock::now());
+    timeout_ms = std::max<int>(0, std::min<int>(timeout_ms, static_cast<int>(left.count()) + 1));
+  }
   pollfd fds[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
-  if (::poll(fds, 2, timeout_ms) <= 0) return;
+  const int ready = ::poll(fds, 2, timeout_ms);
+  send_due_replies();
+  if (ready <= 0) return;
   char buffer[8192];
   for (;;) {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
     show(std::string_view(buffer, static_cast<std::size_t>(n)));
-    const std::string replies = screen_.take_replies();
-    if (!replies.empty()) type(replies);
+    std::string replies = screen_.take_replies();
+    if (reply_link_rate_ > 0) {
+      // The link carries the output first; a reply can only start back
+      // once the query has crossed.
+      const auto now = std::chrono::steady_clock::now();
+      carried_at_ = std::max(carried_at_, now) +
+                    std::chrono::microseconds(n * 10 * 1'000'000LL / reply_link_rate_);
+      if (!replies.empty()) held_replies_.push_back({carried_at_, std::move(replies)});
+    } else if (!replies.empty()) {
+      type(replies);
+    }
   }
   Report r{};
   while (::read(reports_, &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
@@ -198,6 +225,7 @@ void PtyRun::pump(int timeout_ms) {
       case 'E':
         stopped_ = false;
         status_ = r.value;
+        replies_held_at_end_ = !held_replies_.empty();
         break;
     }
   }

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ struct PtyOptions {
   std::optional<termios> mode;
   // Signals the program finds ignored (as under nohup).
   std::vector<int> ignored_signals;
+  // When not 0, the terminal's replies come back as over a link of this
+  // many bits per second: each goes out once the program's output before
+  // it would have crossed that link (ten bits to a byte). 0: at once.
+  int reply_link_bits_per_second = 0;
 };
 
 class PtyRun {
@@ -73,6 +78,11 @@ class PtyRun {
   // Read from the kernel, since a waiting program may show nothing new.
   bool waiting() const;
   bool stopped() const { return stopped_; }
+  // Replies the slow link still holds (see reply_link_bits_per_second),
+  // and whether it held any when the program ended: those reach whatever
+  // reads the terminal next (the shell shows them at its prompt).
+  bool replies_held() const { return !held_replies_.empty(); }
+  bool replies_held_at_end() const { return replies_held_at_end_; }
   bool exited() const { return status_.has_value(); }
   // The wait status (as from waitpid) once the program has ended.
   std::optional<int> status() const { return status_; }
@@ -83,6 +93,12 @@ class PtyRun {
  private:
   void pump(int timeout_ms);
   void show(std::string_view bytes);
+  void send_due_replies();
+
+  struct HeldReply {
+    std::chrono::steady_clock::time_point due;
+    std::string bytes;
+  };
 
   VtermScreen screen_;
   std::string transcript_;
@@ -94,6 +110,10 @@ class PtyRun {
   bool stopped_ = false;
   std::optional<int> status_;
   termios mode_at_start_{};
+  int reply_link_rate_ = 0;
+  std::chrono::steady_clock::time_point carried_at_{};
+  std::deque<HeldReply> held_replies_;
+  bool replies_held_at_end_ = false;
 };
 
 // Field by field, as the terminal driver keeps them; "" when equal.

@@ -1,33 +1,56 @@
 #include "platform/posix/input_decoder.hpp"
 
-#include <algorithm>
-
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/input_keys.hpp"
 #include "platform/scan_codes.hpp"
 
 namespace ivra::platform::posix {
 
-// How the bytes are cut into units. Every byte is added to the pending unit
-// and the unit is looked at again: it is either still the strict prefix of
-// something (wait, with a deadline), complete (act on it), or broken by its
-// last byte (settle what came before as if its time had run out, then start
-// afresh with that byte). Units are short, so looking again from the start
-// costs nothing worth a cleverer machine.
+// What the lexer makes of a complete unit.
+struct InputToken {
+  enum class Kind : std::uint8_t {
+    byte,        // one byte below 80h, ESC aside
+    character,   // a UTF-8 character (or an invalid lead byte: value 0)
+    sequence,    // CSI, SS3 or the Linux console's CSI [
+    string,      // a device control string
+    shift_tab,   // ESC TAB
+    paste_end,   // CSI 201~ inside a paste
+    paste_text,  // any other byte inside a paste
+    cancelled,   // a device control string cut short by CAN or SUB
+  };
+  Kind kind = Kind::byte;
+  bool escaped = false;  // ESC in front of a sequence: Esc, then the key
+  Introducer introducer = Introducer::csi;
+  std::string_view body{};  // a sequence's bytes after its introducer; a string's contents
+  char32_t value = 0;       // a byte's or a character's value
+};
+
+// Bytes are cut into units by a lexer. Every byte is added to the pending
+// unit and the unit is lexed again: it is either still the strict prefix of
+// something (wait, with a deadline), complete (a token: act on it), or
+// broken by its last byte (settle what came before as if its time had run
+// out, then start afresh with that byte). Units are short, so lexing again
+// from the start costs nothing worth a cleverer machine, and a unit split
+// across reads is lexed exactly as a whole one.
 //
-// Choices where the bytes alone do not tell:
-// - ESC [ with nothing more by the deadline is Alt+[, which a PC keyboard
-//   only reports on an enhanced keyboard: nothing. ESC O is Alt+O, a key the
-//   console knows. Typed quickly enough, either swallows the next key.
-// - ESC ESC is the start of rxvt's Alt with a key sequence. With nothing
-//   more it is Esc twice (Alt+Esc means nothing on a PC, a doubled Esc press
-//   does); with anything but [ or O after it, the first ESC is Esc and the
-//   second starts afresh.
+// The program gives Alt with a key no meaning beyond the bell, and tmux and
+// screen hold a lone Esc and send it together with the next key; so ESC in
+// front of anything that is not a sequence is Esc, then that byte, and ESC
+// in front of a whole sequence (rxvt's Alt, or Esc and then a key) is Esc,
+// then the key. Where the bytes alone do not tell:
+// - ESC [, ESC O and ESC ESC with nothing more by the deadline are Esc and
+//   the byte: typed quickly enough, either swallows the next key.
 // - ESC TAB is Shift+Tab, which is what the Linux console sends for it.
+// - ESC P starts a device control string while a query is outstanding (the
+//   reply form of XTGETTCAP and DECRQSS), and is Esc, then P, otherwise.
+// - CSI r;c R is a cursor report while one is expected, Shift+F3 otherwise.
 // - Bytes that come after the deadline but before expire() still join the
 //   unit: a reader that was busy must not split a key the terminal sent whole.
 
 namespace {
+
+using Kind = InputToken::Kind;
+using Token = InputToken;
 
 constexpr char kEsc = '\x1b';
 constexpr Keystroke kEscKey{0x1B, scan::esc};
@@ -53,16 +76,42 @@ bool is_intermediate(std::uint8_t c) {
 bool is_final(std::uint8_t c) {
   return c >= 0x40 && c <= 0x7E;
 }
+bool is_dcs(std::string_view unit) {
+  return unit.size() >= 2 && unit[0] == kEsc && unit[1] == 'P';
+}
+
+// ---- The lexer ----
 
 enum class Shape { partial, complete, broken };
 
-// The bytes after ESC [.
-Shape csi_shape(std::string_view body) {
-  if (body.empty()) return Shape::partial;
+struct Lexed {
+  Shape shape;
+  Token token;
+};
+
+Lexed partial() {
+  return {Shape::partial, {}};
+}
+Lexed broken() {
+  return {Shape::broken, {}};
+}
+Lexed complete(Token t) {
+  return {Shape::complete, t};
+}
+
+// The bytes after ESC [: parameters, intermediates, one final. rxvt ends
+// its Shift forms with '$', a byte of the intermediate range (CSI 23$):
+// after a lone number it is the final, not an intermediate.
+Lexed lex_csi(std::string_view body) {
+  if (body.empty()) return partial();
+  Token t{.kind = Kind::sequence, .introducer = Introducer::csi, .body = body};
   if (body[0] == '[') {
     // The Linux console's F1-F5: a second '[' and one letter.
-    if (body.size() == 1) return Shape::partial;
-    return is_final(byte_at(body, 1)) ? Shape::complete : Shape::broken;
+    if (body.size() == 1) return partial();
+    if (!is_final(byte_at(body, 1))) return broken();
+    t.introducer = Introducer::linux_csi;
+    t.body = body.substr(1);
+    return complete(t);
   }
   bool digits_only = true;
   bool intermediates = false;
@@ -72,43 +121,65 @@ Shape csi_shape(std::string_view body) {
       digits_only = digits_only && c <= '9';
       continue;
     }
-    // rxvt ends its Shift forms with '$', a byte of the intermediate range
-    // (CSI 23$): after a lone number it is the end, not an intermediate.
-    if (c == '$' && !intermediates && digits_only && i > 0) return Shape::complete;
+    if (c == '$' && !intermediates && digits_only && i > 0 && i + 1 == body.size())
+      return complete(t);
     if (is_intermediate(c)) {
       intermediates = true;
       continue;
     }
-    return is_final(c) ? Shape::complete : Shape::broken;
+    return is_final(c) && i + 1 == body.size() ? complete(t) : broken();
   }
-  return Shape::partial;
+  return partial();
 }
 
 // The bytes after ESC O: an optional modifier (SS3 2P, SS3 1;2P), one final.
-Shape ss3_shape(std::string_view body) {
+Lexed lex_ss3(std::string_view body) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     const std::uint8_t c = byte_at(body, i);
     if ((c >= '0' && c <= '9') || c == ';') continue;
-    return is_final(c) ? Shape::complete : Shape::broken;
+    if (!is_final(c) || i + 1 != body.size()) return broken();
+    return complete(Token{.kind = Kind::sequence, .introducer = Introducer::ss3, .body = body});
   }
-  return Shape::partial;
+  return partial();
 }
 
-// A unit that starts with ESC.
-Shape escape_shape(std::string_view unit) {
-  if (unit.size() == 1) return Shape::partial;
+// The bytes after ESC P: anything up to the string terminator ESC \.
+// CAN or SUB cancel it; an ESC that starts anything else cuts it short.
+Lexed lex_dcs(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '\x18' || c == '\x1a') return complete(Token{.kind = Kind::cancelled});
+    if (c != kEsc) continue;
+    if (i + 1 == body.size()) return partial();
+    if (body[i + 1] != '\\' || i + 2 != body.size()) return broken();
+    return complete(Token{.kind = Kind::string, .body = body.substr(0, i)});
+  }
+  return partial();
+}
+
+// A unit that starts with ESC, outside a paste.
+Lexed lex_escape(std::string_view unit, bool replies_due) {
+  if (unit.size() == 1) return partial();
   switch (unit[1]) {
     case '[':
-      return csi_shape(unit.substr(2));
+      return lex_csi(unit.substr(2));
     case 'O':
-      return ss3_shape(unit.substr(2));
-    case kEsc:
-      // rxvt's Alt: ESC in front of the key's own sequence.
-      if (unit.size() == 2) return Shape::partial;
-      if (unit[2] == '[' || unit[2] == 'O') return escape_shape(unit.substr(1));
-      return Shape::broken;
+      return lex_ss3(unit.substr(2));
+    case 'P':
+      if (replies_due) return lex_dcs(unit.substr(2));
+      return broken();
+    case '\t':
+      return complete(Token{.kind = Kind::shift_tab});
+    case kEsc: {
+      // ESC in front of a sequence.
+      if (unit.size() == 2) return partial();
+      if (unit[2] != '[' && unit[2] != 'O') return broken();
+      Lexed inner = lex_escape(unit.substr(1), false);
+      inner.token.escaped = true;
+      return inner;
+    }
     default:
-      return Shape::complete;
+      return broken();  // Esc, then whatever the byte is
   }
 }
 
@@ -116,17 +187,21 @@ Shape escape_shape(std::string_view unit) {
 // complete unit of its own (and dropped); a continuation that does not fit
 // breaks the character. Overlong forms, surrogates and values past 10FFFFh
 // are excluded by the range of the second byte.
-Shape utf8_shape(std::string_view unit) {
+Lexed lex_utf8(std::string_view unit) {
   const std::uint8_t lead = byte_at(unit, 0);
   std::size_t length = 0;
+  char32_t value = 0;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
+    value = lead & 0x1Fu;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
+    value = lead & 0x0Fu;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
+    value = lead & 0x07u;
   } else {
-    return Shape::complete;
+    return complete(Token{.kind = Kind::character});
   }
   for (std::size_t i = 1; i < unit.size(); ++i) {
     std::uint8_t low = 0x80;
@@ -138,21 +213,30 @@ Shape utf8_shape(std::string_view unit) {
       if (lead == 0xF4) high = 0x8F;
     }
     const std::uint8_t c = byte_at(unit, i);
-    if (c < low || c > high) return Shape::broken;
+    if (c < low || c > high) return broken();
+    value = (value << 6) | (c & 0x3Fu);
   }
-  return unit.size() == length ? Shape::complete : Shape::partial;
+  if (unit.size() != length) return partial();
+  return complete(Token{.kind = Kind::character, .value = value});
 }
 
-char32_t utf8_value(std::string_view unit) {
-  const std::uint8_t lead = byte_at(unit, 0);
-  char32_t value = unit.size() == 2   ? (lead & 0x1Fu)
-                   : unit.size() == 3 ? (lead & 0x0Fu)
-                                      : (lead & 0x07u);
-  for (std::size_t i = 1; i < unit.size(); ++i) value = (value << 6) | (byte_at(unit, i) & 0x3Fu);
-  return value;
+Lexed lex(std::string_view unit, bool in_paste, bool replies_due) {
+  const std::uint8_t first = byte_at(unit, 0);
+  if (first >= 0x80) return lex_utf8(unit);
+  if (in_paste) {
+    // Inside a paste the only sequence is the one that ends it.
+    if (first != 0x1B) return complete(Token{.kind = Kind::paste_text, .value = first});
+    if (!kPasteEnd.starts_with(unit)) return broken();
+    if (unit.size() < kPasteEnd.size()) return partial();
+    return complete(Token{.kind = Kind::paste_end});
+  }
+  if (first != 0x1B) return complete(Token{.kind = Kind::byte, .value = first});
+  return lex_escape(unit, replies_due);
 }
 
-// The parameters of a complete CSI or SS3 sequence, its final byte cut off.
+// ---- Replies ----
+
+// The parameters of a complete sequence, its final byte cut off.
 struct Params {
   char marker = 0;    // a private marker ('?', '>', ...) in front
   bool plain = true;  // digits and ';' only, nothing in the intermediate range
@@ -183,200 +267,22 @@ Params parse_params(std::string_view s) {
   return p;
 }
 
-// CSI ? ... c: the reply to the device-attributes query.
-bool is_attributes_reply(const Params& p, char final) {
-  return p.marker == '?' && final == 'c' && p.plain;
-}
+enum class Reply : std::uint8_t { none, attributes, cursor, paste_start };
 
-// CSI row ; col R: a cursor-position report, which only a query makes one
-// (Shift+F3 with modifiers looks the same).
-bool is_cursor_report(const Params& p, char final) {
-  return p.marker == 0 && p.plain && final == 'R' && p.count == 2;
-}
-
-// Keys named by a final letter: cursor keys and F1-F4.
-std::optional<TermKey> letter_key(char final) {
-  switch (final) {
-    case 'A':
-      return TermKey::up;
-    case 'B':
-      return TermKey::down;
-    case 'C':
-      return TermKey::right;
-    case 'D':
-      return TermKey::left;
-    case 'H':
-      return TermKey::home;
-    case 'F':
-      return TermKey::end;
-    case 'P':
-      return TermKey::f1;
-    case 'Q':
-      return TermKey::f2;
-    case 'R':
-      return TermKey::f3;
-    case 'S':
-      return TermKey::f4;
-    default:
-      return std::nullopt;
-  }
-}
-
-// rxvt's lower-case arrows: Shift with CSI, Ctrl with SS3.
-std::optional<TermKey> lower_arrow(char final) {
-  switch (final) {
-    case 'a':
-      return TermKey::up;
-    case 'b':
-      return TermKey::down;
-    case 'c':
-      return TermKey::right;
-    case 'd':
-      return TermKey::left;
-    default:
-      return std::nullopt;
-  }
-}
-
-// The number of a CSI n~ key. 25-34 are the vt220's F13-F20, which rxvt and
-// the Linux console send for Shift+F3 to Shift+F10 (their Shift+F1 and
-// Shift+F2 are F11 and F12, and read as those).
-std::optional<TermPress> numbered_key(int n) {
-  switch (n) {
-    case 1:
-    case 7:
-      return TermPress{TermKey::home, {}};
-    case 2:
-      return TermPress{TermKey::insert, {}};
-    case 3:
-      return TermPress{TermKey::del, {}};
-    case 4:
-    case 8:
-      return TermPress{TermKey::end, {}};
-    case 5:
-      return TermPress{TermKey::page_up, {}};
-    case 6:
-      return TermPress{TermKey::page_down, {}};
-    case 23:
-      return TermPress{TermKey::f11, {}};
-    case 24:
-      return TermPress{TermKey::f12, {}};
-    case 25:
-    case 26:
-      return TermPress{function_key(n - 22), {.shift = true}};
-    case 28:
-    case 29:
-      return TermPress{function_key(n - 23), {.shift = true}};
-    case 31:
-    case 32:
-    case 33:
-    case 34:
-      return TermPress{function_key(n - 24), {.shift = true}};
-    default:
-      break;
-  }
-  if (n >= 11 && n <= 15) return TermPress{function_key(n - 10), {}};
-  if (n >= 17 && n <= 21) return TermPress{function_key(n - 11), {}};
-  return std::nullopt;
-}
-
-void add(Modifiers& to, Modifiers more) {
-  to.shift = to.shift || more.shift;
-  to.alt = to.alt || more.alt;
-  to.ctrl = to.ctrl || more.ctrl;
-}
-
-// A key sent with a final letter: bare, "1", or "1;m" with a modifier.
-std::optional<TermPress> with_letter_params(TermKey key, const Params& p) {
-  if (p.count == 0 || (p.count == 1 && p.value[0] == 1)) return TermPress{key, {}};
-  // m = 1 is never sent for a key: CSI 1;1R is only a stray cursor report.
-  if (p.count == 2 && p.value[0] == 1 && p.value[1] >= 2) {
-    if (auto mods = modifiers_from_param(p.value[1])) return TermPress{key, *mods};
-  }
-  return std::nullopt;
-}
-
-// The key of a complete CSI sequence (the bytes after ESC [).
-std::optional<TermPress> csi_press(std::string_view body) {
-  if (body[0] == '[') {
-    // The Linux console's F1-F5.
-    const char final = body[1];
-    if (final >= 'A' && final <= 'E') return TermPress{function_key(final - 'A' + 1), {}};
-    return std::nullopt;
-  }
-  const char final = body.back();
-  const Params p = parse_params(body.substr(0, body.size() - 1));
-  if (p.marker != 0 || !p.plain) return std::nullopt;
-  if (auto key = letter_key(final)) return with_letter_params(*key, p);
-  if (final == 'Z' && p.count == 0) return TermPress{TermKey::back_tab, {}};
-  if (auto key = lower_arrow(final); key && p.count == 0) return TermPress{*key, {.shift = true}};
-  if (final != '~' && final != '$' && final != '^' && final != '@') return std::nullopt;
-  if (p.count == 0 || p.count > 2 || (p.count == 2 && final != '~')) return std::nullopt;
-  auto press = numbered_key(p.value[0]);
-  if (!press) return std::nullopt;
-  if (p.count == 2) {
-    const auto mods = modifiers_from_param(p.value[1]);
-    if (!mods) return std::nullopt;
-    add(press->mods, *mods);
-  }
-  // rxvt's endings: $ Shift, ^ Ctrl, @ Ctrl+Shift.
-  if (final == '$' || final == '@') press->mods.shift = true;
-  if (final == '^' || final == '@') press->mods.ctrl = true;
-  return press;
-}
-
-// The key of a complete SS3 sequence (the bytes after ESC O).
-std::optional<TermPress> ss3_press(std::string_view body) {
-  const char final = body.back();
-  const Params p = parse_params(body.substr(0, body.size() - 1));
-  if (auto key = letter_key(final)) {
-    // konsole puts the modifier alone in front: SS3 2P.
-    if (p.count == 1 && p.value[0] >= 2) {
-      if (auto mods = modifiers_from_param(p.value[0])) return TermPress{*key, *mods};
-      return std::nullopt;
-    }
-    return with_letter_params(*key, p);
-  }
-  if (auto key = lower_arrow(final); key && p.count == 0) return TermPress{*key, {.ctrl = true}};
-  return std::nullopt;
-}
-
-// The numeric keypad in application mode, in case a child program left the
-// terminal so: its keys type what they show.
-std::optional<char> keypad_char(std::string_view body) {
-  if (body.size() != 1) return std::nullopt;
-  const char final = body[0];
-  if (final >= 'p' && final <= 'y') return static_cast<char>('0' + (final - 'p'));
-  switch (final) {
-    case 'M':
-      return '\r';
-    case 'X':
-      return '=';
-    case 'j':
-      return '*';
-    case 'k':
-      return '+';
-    case 'l':
-      return ',';
-    case 'm':
-      return '-';
-    case 'n':
-      return '.';
-    case 'o':
-      return '/';
-    default:
-      return std::nullopt;
-  }
-}
-
-Shape unit_shape(std::string_view unit, bool in_paste) {
-  const std::uint8_t first = byte_at(unit, 0);
-  if (first >= 0x80) return utf8_shape(unit);
-  if (first != 0x1B) return Shape::complete;
-  if (!in_paste) return escape_shape(unit);
-  // Inside a paste the only sequence is the one that ends it.
-  if (!kPasteEnd.starts_with(unit)) return Shape::broken;
-  return unit.size() == kPasteEnd.size() ? Shape::complete : Shape::partial;
+// What a CSI sequence is when it is no key: CSI ? ... c answers the device
+// attributes request; CSI row ; col R answers the position query (only
+// while one is expected: Shift+F3 with modifiers looks the same); CSI 200~
+// opens a paste.
+Reply reply_of(const Token& t, bool report_expected) {
+  if (t.introducer != Introducer::csi) return Reply::none;
+  const char final = t.body.back();
+  const Params p = parse_params(t.body.substr(0, t.body.size() - 1));
+  if (!p.plain) return Reply::none;
+  if (p.marker == '?' && final == 'c') return Reply::attributes;
+  if (p.marker != 0) return Reply::none;
+  if (report_expected && final == 'R' && p.count == 2) return Reply::cursor;
+  if (final == '~' && p.count == 1 && p.value[0] == 200) return Reply::paste_start;
+  return Reply::none;
 }
 
 }  // namespace
@@ -390,7 +296,7 @@ InputDecoder::InputDecoder(std::uint8_t erase_byte, Millis escape_time)
 void InputDecoder::feed(std::string_view bytes, Millis now) {
   if (bytes.empty()) return;
   for (char byte : bytes) take_byte(byte);
-  if (pending_.empty() && !skipping_) {
+  if (pending_.empty() && skipping_ == Skip::none) {
     deadline_.reset();
   } else {
     deadline_ = now + escape_time_;
@@ -404,15 +310,26 @@ std::optional<Millis> InputDecoder::deadline() const {
 void InputDecoder::expire(Millis now) {
   if (!deadline_ || now < *deadline_) return;
   deadline_.reset();
-  skipping_ = false;
+  skipping_ = Skip::none;
+  skipped_esc_ = false;
   if (!pending_.empty()) settle_unit(pending_);
   pending_.clear();
 }
 
 void InputDecoder::expect_cursor_report() {
+  // The report comes ahead of the reply to the sentinel sent next.
+  report_sentinel_ = sentinels_sent_ + 1;
   expect_report_ = true;
   // A reply that came for an earlier query is no answer to this one.
   cursor_report_.reset();
+}
+
+void InputDecoder::expect_sentinel() {
+  ++sentinels_sent_;
+}
+
+int InputDecoder::outstanding() const {
+  return sentinels_sent_ - sentinels_answered_;
 }
 
 std::optional<Keystroke> InputDecoder::take_key() {
@@ -434,88 +351,131 @@ bool InputDecoder::take_attributes_reply() {
   return reply;
 }
 
+std::optional<std::string> InputDecoder::take_string_reply() {
+  if (string_replies_.empty()) return std::nullopt;
+  std::string reply = std::move(string_replies_.front());
+  string_replies_.pop_front();
+  return reply;
+}
+
 void InputDecoder::take_byte(char byte) {
-  if (skipping_) {
+  if (skipping_ == Skip::string) {
+    // An overlong device control string: everything up to its terminator.
+    const bool after_esc = skipped_esc_;
+    skipped_esc_ = byte == kEsc;
+    if (byte == '\x18' || byte == '\x1a' || (after_esc && byte == '\\')) skipping_ = Skip::none;
+    return;
+  }
+  if (skipping_ == Skip::sequence) {
     const auto c = static_cast<std::uint8_t>(byte);
     if (is_parameter(c) || is_intermediate(c)) return;
-    skipping_ = false;
+    skipping_ = Skip::none;
     if (is_final(c)) return;
   }
   pending_ += byte;
   for (;;) {
-    switch (unit_shape(pending_, in_paste_)) {
+    const Lexed lexed = lex(pending_, in_paste_, outstanding() > 0);
+    switch (lexed.shape) {
       case Shape::partial:
         if (pending_.size() > kMaxSequence) {
+          skipping_ = is_dcs(pending_) ? Skip::string : Skip::sequence;
+          skipped_esc_ = pending_.back() == kEsc;
           pending_.clear();
-          skipping_ = true;
         }
         return;
       case Shape::complete:
-        complete_unit(pending_);
+        take_token(lexed.token);
         pending_.clear();
         return;
       case Shape::broken: {
-        const char last = pending_.back();
+        std::string restart(1, pending_.back());
         pending_.pop_back();
-        if (!in_paste_ && pending_.size() == 2 && pending_[0] == kEsc && pending_[1] == kEsc) {
-          // Esc, then ESC with the byte that broke the pair: ESC ESC a is Esc, Alt+A.
+        if (is_dcs(pending_) && pending_.size() > 2 && pending_.back() == kEsc &&
+            restart[0] != kEsc) {
+          // The ESC that cut the string short starts what comes next (of
+          // two, the first belongs to what is dropped).
+          restart.insert(0, 1, kEsc);
+          pending_.pop_back();
+        }
+        if (!in_paste_ && pending_ == "\x1b\x1b") {
+          // Esc, then ESC with the byte that broke the pair: it may start
+          // a sequence of its own.
           keys_.push_back(kEscKey);
           pending_.pop_back();
         } else {
           settle_unit(pending_);
           pending_.clear();
         }
-        pending_ += last;
+        pending_ += restart;
         break;
       }
     }
   }
 }
 
-void InputDecoder::complete_unit(std::string_view unit) {
-  const std::uint8_t first = byte_at(unit, 0);
-  if (first >= 0x80) {
-    if (in_paste_) paste_after_cr_ = false;
-    typed_unicode(unit);
-    return;
-  }
-  if (in_paste_) {
-    if (unit == kPasteEnd) {
+void InputDecoder::take_token(const InputToken& t) {
+  switch (t.kind) {
+    case Kind::byte:
+      typed_byte(static_cast<std::uint8_t>(t.value));
+      return;
+    case Kind::character:
+      if (in_paste_) paste_after_cr_ = false;
+      typed_unicode(t.value);
+      return;
+    case Kind::paste_text:
+      pasted_byte(static_cast<std::uint8_t>(t.value));
+      return;
+    case Kind::paste_end:
       in_paste_ = false;
-    } else {
-      pasted_byte(first);
-    }
-    return;
-  }
-  if (first != 0x1B) {
-    typed_byte(first);
-    return;
-  }
-  switch (unit[1]) {
-    case '[':
-      csi_unit(unit.substr(2));
       return;
-    case 'O':
-      ss3_unit(unit.substr(2));
+    case Kind::cancelled:
       return;
-    case kEsc: {
-      // rxvt's Alt with a key. A terminal reply right behind a lone Esc
-      // looks the same: the Esc stays a key and the reply stays a reply.
-      const std::string_view body = unit.substr(3);
-      if (unit[2] == '[' && is_reply(body)) {
-        keys_.push_back(kEscKey);
-        csi_unit(body);
-        return;
+    case Kind::shift_tab:
+      push_extended(scan::shift_tab);  // the Linux console's Shift+Tab
+      return;
+    case Kind::string:
+      // A device control string, the reply to a query: kept without its
+      // introducer and terminator.
+      string_replies_.emplace_back(t.body);
+      return;
+    case Kind::sequence:
+      if (t.escaped) keys_.push_back(kEscKey);
+      sequence(t);
+      return;
+  }
+}
+
+void InputDecoder::sequence(const InputToken& t) {
+  switch (reply_of(t, expect_report_)) {
+    case Reply::attributes:
+      // The device-attributes reply is the sentinel sent behind every
+      // query: the replies to what was asked before it have all come, and
+      // a report still to come after its own sentinel is stray.
+      attributes_reply_ = true;
+      if (sentinels_answered_ < sentinels_sent_) ++sentinels_answered_;
+      if (sentinels_answered_ >= report_sentinel_ || outstanding() == 0) expect_report_ = false;
+      return;
+    case Reply::cursor: {
+      const Params p = parse_params(t.body.substr(0, t.body.size() - 1));
+      if (p.value[0] >= 1 && p.value[1] >= 1 && p.value[0] < kParamCap && p.value[1] < kParamCap) {
+        cursor_report_ = Position{p.value[0], p.value[1]};
+        expect_report_ = false;
       }
-      auto press = unit[2] == '[' ? csi_press(body) : ss3_press(body);
-      if (!press) return;
-      press->mods.alt = true;
-      if (auto scan = pc_scan(*press)) push_extended(*scan);
       return;
     }
-    default:
-      alt_char(byte_at(unit, 1));
+    case Reply::paste_start:
+      in_paste_ = true;
+      paste_after_cr_ = false;
       return;
+    case Reply::none:
+      break;
+  }
+  const auto meaning = key_of_sequence(t.introducer, t.body);
+  if (!meaning) return;  // a sequence nobody sends for a key: dropped whole
+  if (meaning->typed != 0) {
+    typed_byte(static_cast<std::uint8_t>(meaning->typed));
+  } else if (auto scan = pc_scan(*meaning->press)) {
+    push_extended(*scan);
   }
 }
 
@@ -528,73 +488,13 @@ void InputDecoder::settle_unit(std::string_view unit) {
     for (std::size_t i = 1; i < unit.size(); ++i) pasted_byte(byte_at(unit, i));
     return;
   }
-  if (unit.size() == 1) {
-    keys_.push_back(kEscKey);
-  } else if (unit.size() == 2 && unit[1] == kEsc) {
-    keys_.push_back(kEscKey);
-    keys_.push_back(kEscKey);
-  } else if (unit.size() == 2) {
-    alt_char(byte_at(unit, 1));  // ESC [ or ESC O
-  }
-  // Anything longer is a sequence cut short: dropped.
-}
-
-bool InputDecoder::is_reply(std::string_view body) const {
-  if (body.empty() || body[0] == '[') return false;
-  const char final = body.back();
-  const Params p = parse_params(body.substr(0, body.size() - 1));
-  return is_attributes_reply(p, final) || (expect_report_ && is_cursor_report(p, final));
-}
-
-void InputDecoder::csi_unit(std::string_view body) {
-  if (body[0] != '[') {
-    const char final = body.back();
-    const Params p = parse_params(body.substr(0, body.size() - 1));
-    if (is_attributes_reply(p, final)) {
-      // The device-attributes reply is sent after the cursor query as a
-      // sentinel: any report still to come is stray.
-      attributes_reply_ = true;
-      expect_report_ = false;
-      return;
-    }
-    if (expect_report_ && is_cursor_report(p, final)) {
-      const int row = p.value[0];
-      const int col = p.value[1];
-      if (row >= 1 && col >= 1 && row < kParamCap && col < kParamCap) {
-        cursor_report_ = Position{row, col};
-        expect_report_ = false;
-      }
-      return;
-    }
-    if (p.marker == 0 && p.plain && final == '~' && p.count == 1 && p.value[0] == 200) {
-      in_paste_ = true;
-      paste_after_cr_ = false;
-      return;
-    }
-  }
-  if (auto press = csi_press(body)) {
-    if (auto scan = pc_scan(*press)) push_extended(*scan);
-  }
-}
-
-void InputDecoder::ss3_unit(std::string_view body) {
-  if (auto c = keypad_char(body)) {
-    typed_byte(static_cast<std::uint8_t>(*c));
-    return;
-  }
-  if (auto press = ss3_press(body)) {
-    if (auto scan = pc_scan(*press)) push_extended(*scan);
-  }
-}
-
-void InputDecoder::alt_char(std::uint8_t c) {
-  if (c == '\t') {
-    push_extended(scan::shift_tab);  // the Linux console's Shift+Tab
-    return;
-  }
-  // Alt with anything else (Backspace, Enter, punctuation) exists only on an
-  // enhanced keyboard.
-  if (auto scan = alt_scan(c)) push_extended(*scan);
+  // ESC, ESC [, ESC O, ESC P, ESC ESC and ESC ESC [ / O on their own are
+  // Esc and what was typed after it; anything longer is a sequence cut
+  // short, and dropped.
+  const bool double_esc = unit.size() >= 2 && unit[1] == kEsc;
+  if (unit.size() > (double_esc ? 3U : 2U)) return;
+  keys_.push_back(kEscKey);
+  for (std::size_t i = 1; i < unit.size(); ++i) typed_byte(byte_at(unit, i));
 }
 
 void InputDecoder::typed_byte(std::uint8_t b) {
@@ -628,9 +528,9 @@ void InputDecoder::pasted_byte(std::uint8_t b) {
 // A character typed (or pasted) as Unicode becomes its code page 437 byte.
 // The pictures of the control codes (U+263A for 01h, U+2665 for 03h, ...)
 // are dropped: typed as text they must not act as Ctrl+C or Enter.
-void InputDecoder::typed_unicode(std::string_view utf8) {
-  if (utf8.size() < 2) return;  // an invalid lead byte alone
-  const auto byte = cp437_from_unicode(utf8_value(utf8));
+void InputDecoder::typed_unicode(char32_t value) {
+  if (value == 0) return;  // an invalid lead byte alone
+  const auto byte = cp437_from_unicode(value);
   if (!byte) {
     ++refused_;
   } else if (*byte >= 0x20) {

@@ -17,6 +17,8 @@
 
 namespace ivra::platform::posix {
 
+struct InputToken;
+
 class InputDecoder {
  public:
   // `erase_byte`: the tty's erase character. It, DEL and BS are all
@@ -30,13 +32,24 @@ class InputDecoder {
   // When the buffer holds the strict prefix of a sequence: the time by which
   // the rest must come, after which expire() settles it.
   std::optional<Millis> deadline() const;
-  // Nothing more came by `now`: a lone ESC is Esc, ESC + char is Alt+char,
-  // any other unfinished sequence is dropped.
+  // Nothing more came by `now`: a lone ESC is Esc, ESC with one byte that
+  // may start a sequence is Esc and that byte, any other unfinished
+  // sequence is dropped.
   void expire(Millis now);
 
   // A cursor-position query is outstanding: CSI r;c R is its reply (and not
-  // Shift+F3) until the reply or the device-attributes sentinel arrives.
+  // Shift+F3) until the reply or the device-attributes sentinel sent next
+  // arrives.
   void expect_cursor_report();
+  // A primary device-attributes request (CSI c) went out behind a query.
+  // Every terminal answers it, in order, so its reply says that the
+  // replies to everything asked before it have come. While one is
+  // outstanding, ESC P starts a device control string (the reply form of
+  // XTGETTCAP and DECRQSS) rather than being Esc and P.
+  void expect_sentinel();
+  // Sentinels sent and not yet answered; whether any was ever answered.
+  int outstanding() const;
+  bool answered_any() const { return sentinels_answered_ > 0; }
 
   bool has_key() const { return !keys_.empty(); }
   std::optional<Keystroke> take_key();
@@ -45,6 +58,9 @@ class InputDecoder {
   std::optional<Position> take_cursor_report();
   // Whether a device-attributes reply has come since the last call.
   bool take_attributes_reply();
+  // The next device control string the terminal sent, between ESC P and
+  // ESC \ (for example "1+r524742" or "1$r0;38:2::1:2:3m"), in order.
+  std::optional<std::string> take_string_reply();
   // Characters typed since the last call that code page 437 has no code
   // for (an emoji, the euro sign): no keystroke, but the user should hear
   // that they were refused.
@@ -52,28 +68,33 @@ class InputDecoder {
 
  private:
   void take_byte(char byte);
-  void complete_unit(std::string_view unit);
+  void take_token(const InputToken& token);
+  void sequence(const InputToken& token);
   void settle_unit(std::string_view unit);
-  bool is_reply(std::string_view body) const;
-  void csi_unit(std::string_view body);
-  void ss3_unit(std::string_view body);
-  void alt_char(std::uint8_t c);
   void typed_byte(std::uint8_t b);
   void pasted_byte(std::uint8_t b);
-  void typed_unicode(std::string_view utf8);
+  void typed_unicode(char32_t value);
   void push_extended(std::uint8_t scan) { keys_.push_back({0, scan}); }
 
   std::uint8_t erase_byte_;
   Millis escape_time_;
   std::string pending_;  // bytes of an unfinished sequence or UTF-8 character
   std::optional<Millis> deadline_;
-  bool skipping_ = false;  // inside an overlong sequence, dropping it up to its end
+  // Inside an overlong sequence, dropping it up to its end: a control
+  // sequence ends at its final byte, a device control string at ESC \.
+  enum class Skip : std::uint8_t { none, sequence, string };
+  Skip skipping_ = Skip::none;
+  bool skipped_esc_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;  // the last pasted byte was CR: an LF now ends no line
   bool expect_report_ = false;
   std::deque<Keystroke> keys_;
   std::optional<Position> cursor_report_;
   bool attributes_reply_ = false;
+  int sentinels_sent_ = 0;
+  int sentinels_answered_ = 0;
+  int report_sentinel_ = 0;  // the sentinel the cursor report comes ahead of
+  std::deque<std::string> string_replies_;
   int refused_ = 0;
 };
 

@@ -60,12 +60,204 @@ constexpr std::array<std::uint8_t, 10> kCursorCtrl = {
     0, 0, scan::ctrl_right,   scan::ctrl_left,     scan::ctrl_home, scan::ctrl_end,
     0, 0, scan::ctrl_page_up, scan::ctrl_page_down};
 
+constexpr Modifiers kShift{.shift = true};
+constexpr Modifiers kCtrl{.ctrl = true};
+constexpr Modifiers kCtrlShift{.shift = true, .ctrl = true};
+
+// A row of the table: a sequence as a terminal sends it, and the key.
+// `modified`: the key also comes in the xterm modifier forms (see
+// key_of_sequence); a row without it stands for exactly its bytes.
+struct SequenceRow {
+  Introducer introducer;
+  std::string_view body;
+  KeyMeaning meaning;
+  bool modified = true;
+};
+
+constexpr KeyMeaning key(TermKey k, Modifiers mods = {}) {
+  return KeyMeaning{TermPress{k, mods}, 0};
+}
+constexpr KeyMeaning typed(char c) {
+  return KeyMeaning{std::nullopt, c};
+}
+
+constexpr Introducer CSI = Introducer::csi;
+constexpr Introducer SS3 = Introducer::ss3;
+constexpr Introducer LINUX = Introducer::linux_csi;  // CSI [
+
+using enum TermKey;
+
+// Every key sequence, terminal by terminal. Where terminals agree the first
+// row says it for all of them.
+constexpr SequenceRow kKeys[] = {
+    // Arrows: CSI A-D, SS3 A-D in cursor-key application mode, CSI 1;m A-D.
+    {CSI, "A", key(up)},
+    {CSI, "B", key(down)},
+    {CSI, "C", key(right)},
+    {CSI, "D", key(left)},
+    {SS3, "A", key(up)},
+    {SS3, "B", key(down)},
+    {SS3, "C", key(right)},
+    {SS3, "D", key(left)},
+    // Home / End: CSI H / F, SS3 H / F in application mode; tmux, screen,
+    // the Linux console and some others CSI 1~ / 4~; rxvt CSI 7~ / 8~.
+    {CSI, "H", key(home)},
+    {CSI, "F", key(end)},
+    {SS3, "H", key(home)},
+    {SS3, "F", key(end)},
+    {CSI, "1~", key(home)},
+    {CSI, "4~", key(end)},
+    {CSI, "7~", key(home)},
+    {CSI, "8~", key(end)},
+    // Insert, Delete, PgUp, PgDn.
+    {CSI, "2~", key(insert)},
+    {CSI, "3~", key(del)},
+    {CSI, "5~", key(page_up)},
+    {CSI, "6~", key(page_down)},
+    // st (Debian's stterm) with keypad-application mode off: Insert, Delete,
+    // and the forms with Shift and Ctrl it sends in place of CSI n;m~.
+    {CSI, "4h", key(insert), false},
+    {CSI, "4l", key(insert, kShift), false},
+    {CSI, "L", key(insert, kCtrl), false},
+    {CSI, "P", key(del), false},
+    {CSI, "2K", key(del, kShift), false},
+    {CSI, "M", key(del, kCtrl), false},
+    {CSI, "J", key(end, kCtrl), false},
+    {CSI, "K", key(end, kShift), false},
+    {CSI, "2J", key(home, kShift), false},
+    // F1-F4: SS3 P-S; modified CSI 1;m P-S (konsole SS3 m P, old VTE
+    // SS3 1;m P, kitty's F3 CSI 13;m~); rxvt CSI 11~-14~.
+    {SS3, "P", key(f1)},
+    {SS3, "Q", key(f2)},
+    {SS3, "R", key(f3)},
+    {SS3, "S", key(f4)},
+    {CSI, "11~", key(f1)},
+    {CSI, "12~", key(f2)},
+    {CSI, "13~", key(f3)},
+    {CSI, "14~", key(f4)},
+    // The Linux console's F1-F5: CSI [ A-E.
+    {LINUX, "A", key(f1), false},
+    {LINUX, "B", key(f2), false},
+    {LINUX, "C", key(f3), false},
+    {LINUX, "D", key(f4), false},
+    {LINUX, "E", key(f5), false},
+    // F5-F12: CSI 15~ 17~ 18~ 19~ 20~ 21~ 23~ 24~.
+    {CSI, "15~", key(f5)},
+    {CSI, "17~", key(f6)},
+    {CSI, "18~", key(f7)},
+    {CSI, "19~", key(f8)},
+    {CSI, "20~", key(f9)},
+    {CSI, "21~", key(f10)},
+    {CSI, "23~", key(f11)},
+    {CSI, "24~", key(f12)},
+    // rxvt and the Linux console: Shift+F1 and Shift+F2 are F11 and F12
+    // (read as those), Shift+F3-F10 the vt220's F13-F20.
+    {CSI, "25~", key(f3, kShift)},
+    {CSI, "26~", key(f4, kShift)},
+    {CSI, "28~", key(f5, kShift)},
+    {CSI, "29~", key(f6, kShift)},
+    {CSI, "31~", key(f7, kShift)},
+    {CSI, "32~", key(f8, kShift)},
+    {CSI, "33~", key(f9, kShift)},
+    {CSI, "34~", key(f10, kShift)},
+    // rxvt: Shift with the arrows CSI a-d, Ctrl with them SS3 a-d.
+    {CSI, "a", key(up, kShift), false},
+    {CSI, "b", key(down, kShift), false},
+    {CSI, "c", key(right, kShift), false},
+    {CSI, "d", key(left, kShift), false},
+    {SS3, "a", key(up, kCtrl), false},
+    {SS3, "b", key(down, kCtrl), false},
+    {SS3, "c", key(right, kCtrl), false},
+    {SS3, "d", key(left, kCtrl), false},
+    // Shift+Tab: CSI Z.
+    {CSI, "Z", key(back_tab), false},
+    // The numeric keypad in application mode, in case a child program left
+    // the terminal so: SS3 p-y the digits, M Enter, and the signs.
+    {SS3, "p", typed('0'), false},
+    {SS3, "q", typed('1'), false},
+    {SS3, "r", typed('2'), false},
+    {SS3, "s", typed('3'), false},
+    {SS3, "t", typed('4'), false},
+    {SS3, "u", typed('5'), false},
+    {SS3, "v", typed('6'), false},
+    {SS3, "w", typed('7'), false},
+    {SS3, "x", typed('8'), false},
+    {SS3, "y", typed('9'), false},
+    {SS3, "M", typed('\r'), false},
+    {SS3, "X", typed('='), false},
+    {SS3, "j", typed('*'), false},
+    {SS3, "k", typed('+'), false},
+    {SS3, "l", typed(','), false},
+    {SS3, "m", typed('-'), false},
+    {SS3, "n", typed('.'), false},
+    {SS3, "o", typed('/'), false},
+};
+
+// The modifier parameter: 1 + (Shift 1, Alt 2, Ctrl 4). Empty outside
+// `low`..8 (Meta and Super have no PC counterpart).
+std::optional<Modifiers> modifiers_of(std::string_view m, int low) {
+  if (m.size() != 1 || m[0] < '0' + low || m[0] > '8') return std::nullopt;
+  const int bits = m[0] - '1';
+  return Modifiers{.shift = (bits & 1) != 0, .alt = (bits & 2) != 0, .ctrl = (bits & 4) != 0};
+}
+
+Modifiers operator|(Modifiers a, Modifiers b) {
+  return Modifiers{.shift = a.shift || b.shift, .alt = a.alt || b.alt, .ctrl = a.ctrl || b.ctrl};
+}
+
+KeyMeaning with(KeyMeaning meaning, Modifiers mods) {
+  if (meaning.press) meaning.press->mods = meaning.press->mods | mods;
+  return meaning;
+}
+
+// `body` as a modifier form of `row`.
+std::optional<KeyMeaning> modified_form(const SequenceRow& row, Introducer introducer,
+                                        std::string_view body) {
+  const char final = body.back();
+  const std::string_view params = body.substr(0, body.size() - 1);
+  if (row.body.size() == 1) {
+    // A letter key. m = 1 is never sent: CSI 1;1R is only a stray report.
+    if (final != row.body[0]) return std::nullopt;
+    const bool ss3 = introducer == Introducer::ss3;
+    if (!ss3 && introducer != Introducer::csi) return std::nullopt;
+    if (ss3 && row.introducer != Introducer::ss3) return std::nullopt;
+    if (params == "1") return row.meaning;
+    std::string_view m;
+    if (params.starts_with("1;")) {
+      m = params.substr(2);
+    } else if (ss3) {
+      m = params;
+    }
+    if (auto mods = modifiers_of(m, 2)) return with(row.meaning, *mods);
+    return std::nullopt;
+  }
+  // A numbered key, CSI n~.
+  if (introducer != Introducer::csi) return std::nullopt;
+  const std::string_view n = row.body.substr(0, row.body.size() - 1);
+  if (params == n) {
+    if (final == '$') return with(row.meaning, kShift);
+    if (final == '^') return with(row.meaning, kCtrl);
+    if (final == '@') return with(row.meaning, kCtrlShift);
+    return std::nullopt;
+  }
+  if (final != '~' || !params.starts_with(n) || params.size() != n.size() + 2 ||
+      params[n.size()] != ';')
+    return std::nullopt;
+  if (auto mods = modifiers_of(params.substr(n.size() + 1), 1)) return with(row.meaning, *mods);
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<Modifiers> modifiers_from_param(int m) {
-  if (m < 1 || m > 8) return std::nullopt;
-  const int bits = m - 1;
-  return Modifiers{.shift = (bits & 1) != 0, .alt = (bits & 2) != 0, .ctrl = (bits & 4) != 0};
+std::optional<KeyMeaning> key_of_sequence(Introducer introducer, std::string_view body) {
+  if (body.empty()) return std::nullopt;
+  for (const SequenceRow& row : kKeys)
+    if (row.introducer == introducer && row.body == body) return row.meaning;
+  for (const SequenceRow& row : kKeys) {
+    if (!row.modified) continue;
+    if (auto meaning = modified_form(row, introducer, body)) return meaning;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::uint8_t> pc_scan(TermPress press) {
@@ -101,17 +293,6 @@ std::optional<std::uint8_t> pc_scan(TermPress press) {
 
 std::uint8_t typed_scan(std::uint8_t c) {
   return c < kTypedScans.size() ? kTypedScans[c] : 0;
-}
-
-std::optional<std::uint8_t> alt_scan(std::uint8_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return kTypedScans[c];
-  // Alt with the top row has codes of its own: Alt+1 to Alt+9, Alt+0, then
-  // minus and equals, in key order.
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(scan::alt_1 + (c - '1'));
-  if (c == '0') return scan::alt_0;
-  if (c == '-') return scan::alt_minus;
-  if (c == '=') return scan::alt_equals;
-  return std::nullopt;
 }
 
 }  // namespace ivra::platform::posix

@@ -1,12 +1,14 @@
 #pragma once
-// The PC keys behind a terminal's keys: the scan code the PC keyboard
-// services report for a key with its modifiers, and for a typed character.
-// Only keys a standard keyboard reports get a scan code here; keys that only
-// an enhanced keyboard reports (Ctrl+Up, Alt+Left, ...) mean nothing to the
-// console, so they are not produced at all.
+// What the bytes of a terminal's keys mean: one table of the sequences
+// terminals send (xterm and its kind, tmux and screen, the Linux console,
+// rxvt, st), the PC scan code behind a key with its modifiers, and the scan
+// code of a typed character. Only keys a standard keyboard reports get a
+// scan code here; keys that only an enhanced keyboard reports (Ctrl+Up,
+// Alt+Left, ...) mean nothing to the console, so they are not produced.
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace ivra::platform::posix {
 
@@ -37,11 +39,6 @@ enum class TermKey : std::uint8_t {
   f12,
 };
 
-// Function key n (1..12).
-constexpr TermKey function_key(int n) {
-  return static_cast<TermKey>(static_cast<int>(TermKey::f1) + n - 1);
-}
-
 struct Modifiers {
   bool shift = false;
   bool alt = false;
@@ -53,9 +50,24 @@ struct TermPress {
   Modifiers mods;
 };
 
-// The modifier parameter of xterm-style sequences: 1 + (Shift 1, Alt 2,
-// Ctrl 4). Empty outside 1..8 (Meta and Super have no PC counterpart).
-std::optional<Modifiers> modifiers_from_param(int m);
+// How a key's sequence starts: CSI (ESC [), SS3 (ESC O), or the Linux
+// console's CSI [ in front of a letter.
+enum class Introducer : std::uint8_t { csi, ss3, linux_csi };
+
+// What a sequence stands for: a key, or a character typed (the numeric
+// keypad in application mode types what it shows).
+struct KeyMeaning {
+  std::optional<TermPress> press;
+  char typed = 0;
+};
+
+// The key sent as `introducer` followed by `body` (parameters,
+// intermediates and the final byte); empty when no terminal sends it for a
+// key. Besides the forms in the table, the xterm modifier forms of its keys
+// are read: CSI 1;m X for a key whose plain form ends in the letter X,
+// SS3 m X and SS3 1;m X for those sent with SS3 (konsole, old VTE), CSI n;m~
+// for a numbered key, and rxvt's CSI n$ (Shift), n^ (Ctrl), n@ (both).
+std::optional<KeyMeaning> key_of_sequence(Introducer introducer, std::string_view body);
 
 // The scan code the PC reports with character code 0. Held modifiers count
 // as the PC counts them: Alt before Ctrl before Shift. Empty when a standard
@@ -65,8 +77,5 @@ std::optional<std::uint8_t> pc_scan(TermPress press);
 // The scan code of the key that types the ASCII character or control code
 // `c` on a US keyboard; 0 when there is none.
 std::uint8_t typed_scan(std::uint8_t c);
-
-// The scan code of Alt with `c` (letters of either case, digits, '-', '=').
-std::optional<std::uint8_t> alt_scan(std::uint8_t c);
 
 }  // namespace ivra::platform::posix

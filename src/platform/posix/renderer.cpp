@@ -1,6 +1,9 @@
 #include "platform/posix/renderer.hpp"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
 
 #include "platform/posix/cp437.hpp"
 #include "platform/posix/render_moves.hpp"
@@ -50,6 +53,7 @@ void Renderer::invalidate() {
   // redrew itself is anyone's guess, so the colours and the mark go too.
   for (auto& row : valid_) row.fill(false);
   sgr_attr_.reset();
+  sgr_default_ = false;
   visible_ = -1;
   shape_ = -1;
   modes_set_ = false;
@@ -62,14 +66,42 @@ std::string Renderer::leave(Position cursor) const {
   out += kind_.linux_console ? seq::kLinuxShapeDefault : seq::kShapeDefault;
   out += seq::kCursorShow;
   out += seq::kAutowrapOn;
-  out += seq::kInputModesOff;
+  out += input_modes_off(kind_);
   const Position at = clipped(cursor);
   append_cup(out, at);
   return out;
 }
 
+void Renderer::set_extent(int rows, int cols) {
+  exact_extent_ = rows == kRows && cols == kCols;
+}
+
+void Renderer::erase_terminal() {
+  erase_due_ = true;
+}
+
+bool Renderer::needs_paint(const Grid& grid, int row, int col) const {
+  const Cell& want = grid[row - 1][col - 1];
+  return want.known && !(valid_[row - 1][col - 1] && looks_same(shadow_[row - 1][col - 1], want));
+}
+
+std::optional<Position> Renderer::next_to_paint(const Grid& grid, Position after) const {
+  for (int row = after.row; row <= kRows; ++row) {
+    for (int col = row == after.row ? after.col + 1 : 1; col <= kCols; ++col) {
+      if (needs_paint(grid, row, col)) return Position{row, col};
+    }
+  }
+  return std::nullopt;
+}
+
+int Renderer::move_cost_from(const Grid& grid, Position from, std::optional<Position> to) const {
+  if (!to || from == *to) return 0;
+  return plan_move(grid, from, *to, grid[to->row - 1][to->col - 1].attr).cost;
+}
+
 std::string Renderer::render(const Frame& frame) {
   std::string out;
+  row_starts_.clear();
   // Without the modes a scroll would take row 25 along and a write in column
   // 80 would wrap: whoever forgot to call enter() still gets a sound frame.
   if (!modes_set_) out = enter();
@@ -83,12 +115,29 @@ std::string Renderer::render(const Frame& frame) {
   }
 
   std::string body;
-  bool moved = scroll(body, grid, frame.scrolls);
+  bool moved = false;
+  if (erase_due_) {
+    // In the default background: outside the screen is blank, not black.
+    erase_due_ = false;
+    body += seq::kSgrReset;
+    body += seq::kEraseScreen;
+    sgr_attr_.reset();
+    sgr_default_ = true;
+    for (auto& row : valid_) row.fill(false);
+    moved = true;
+  }
+  if (scroll(body, grid, frame.scrolls)) moved = true;
+  if (erase_screen(body, grid)) moved = true;
+  std::vector<std::size_t> starts;
+  int last_row = 0;
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
+      if (!needs_paint(grid, row, col)) continue;
+      if (row != last_row) {
+        starts.push_back(body.size());
+        last_row = row;
+      }
       const Cell& want = grid[row - 1][col - 1];
-      if (!want.known) continue;
-      if (valid_[row - 1][col - 1] && looks_same(shadow_[row - 1][col - 1], want)) continue;
       if (cursor_ != Position{row, col}) {
         // Text running on along the row, or on to the next one, takes the
         // mark along as typing does; any other move jumps away from it.
@@ -98,7 +147,7 @@ std::string Renderer::render(const Frame& frame) {
         if (!runs_on || body.empty()) moved = true;
         move_to(body, grid, {row, col}, want.attr);
       }
-      write_cell(body, {row, col}, want);
+      col = draw_from(body, grid, {row, col});
     }
   }
   // A shown mark stays up while the drawing starts where it stands and runs
@@ -108,11 +157,116 @@ std::string Renderer::render(const Frame& frame) {
     out += seq::kCursorHide;
     visible_ = 0;
   }
+  for (const std::size_t start : starts) row_starts_.push_back(out.size() + start);
   out += body;
 
-  if (frame.mark != CursorMark::hidden) show_mark(out, frame);
+  if (frame.mark != CursorMark::hidden) {
+    show_mark(out, frame);
+    // The echo of the next key is then the character alone.
+    if (frame.pen) set_attr(out, *frame.pen);
+  }
   if (frame.bells > 0) out.append(static_cast<std::size_t>(frame.bells), '\a');
   return out;
+}
+
+bool Renderer::erase_screen(std::string& out, const Grid& grid) {
+  // ED runs to the terminal's edges and needs the current background there.
+  if (!exact_extent_ || !kind_.back_colour_erase) return false;
+  std::array<int, 8> blanks{};
+  for (const auto& row : grid) {
+    for (const Cell& cell : row) {
+      if (!cell.known) return false;  // never painted, never erased
+      if (blank(cell.glyph)) ++blanks[cell.attr.background()];
+    }
+  }
+  const int background =
+      static_cast<int>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+  int saved = 0;  // blanks that would be painted otherwise
+  int lost = 0;   // cells that show right now and would have to be painted again
+  std::optional<Attribute> attr;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& want = grid[row - 1][col - 1];
+      const bool erased_look = blank(want.glyph) && want.attr.background() == background;
+      if (erased_look && !attr) attr = want.attr;
+      if (needs_paint(grid, row, col)) {
+        if (erased_look) ++saved;
+      } else if (!erased_look) {
+        ++lost;
+      }
+    }
+  }
+  // A few hundred blanks cost a few bytes a row with EL: ED is for a screen
+  // that was cleared, not for one that changed in a corner.
+  if (!attr || saved < 400 || lost * 20 > saved) return false;
+  set_attr(out, sgr_attr_ && sgr_attr_->background() == background ? *sgr_attr_ : *attr);
+  out += seq::kEraseScreen;
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) shadow_[row][col] = Cell{' ', *sgr_attr_, true};
+    valid_[row].fill(true);
+  }
+  return true;
+}
+
+int Renderer::draw_from(std::string& out, const Grid& grid, Position at) {
+  const auto& row = grid[at.row - 1];
+  const Cell& want = row[at.col - 1];
+  if (blank(want.glyph) && kind_.back_colour_erase) {
+    // The run of blanks in this background from here, and the last of them
+    // that does not look right yet.
+    int end = at.col;
+    int last = at.col;
+    while (end < kCols) {
+      const Cell& next = row[end];
+      if (!next.known || !blank(next.glyph) || next.attr.background() != want.attr.background())
+        break;
+      ++end;
+      if (needs_paint(grid, at.row, end)) last = end;
+    }
+    const int count = last - at.col + 1;
+    const bool to_edge = end == kCols && exact_extent_;
+    const int erase_cost =
+        to_edge ? static_cast<int>(seq::kEraseToRowEnd.size()) : counted_cost(count);
+    // An erase leaves the cursor where it was; spaces take it along.
+    const std::optional<Position> next = next_to_paint(grid, {at.row, to_edge ? kCols : last});
+    const Position after_spaces{at.row, last == kCols ? kUnknownColumn : last + 1};
+    if (erase_cost + move_cost_from(grid, at, next) <
+        count + move_cost_from(grid, after_spaces, next)) {
+      Attribute attr = want.attr;
+      if (sgr_attr_ && sgr_attr_->background() == attr.background()) attr = *sgr_attr_;
+      set_attr(out, attr);
+      const int upto = to_edge ? kCols : last;
+      if (to_edge) {
+        out += seq::kEraseToRowEnd;
+      } else {
+        append_counted(out, count, seq::kEraseCharacters);
+      }
+      for (int col = at.col; col <= upto; ++col) {
+        shadow_[at.row - 1][col - 1] = Cell{' ', attr, true};
+        valid_[at.row - 1][col - 1] = true;
+      }
+      return upto;
+    }
+  }
+  write_cell(out, at, want);
+  // tmux, the one terminal known to repeat, repeats only a character of one
+  // byte: after a multi-byte one CSI n b does nothing there.
+  if (blank(want.glyph) || !kind_.repeat || cp437_utf8(want.glyph).size() != 1) return at.col;
+  // The same character again and again: written once and repeated.
+  int end = at.col;
+  while (end < kCols && row[end].known && row[end].glyph == want.glyph &&
+         row[end].attr == want.attr && needs_paint(grid, at.row, end + 1))
+    ++end;
+  const int more = end - at.col;
+  const int glyph_bytes = static_cast<int>(cp437_utf8(want.glyph).size());
+  if (more < 1 || counted_cost(more) >= more * glyph_bytes) return at.col;
+  append_counted(out, more, seq::kRepeatLast);
+  for (int col = at.col + 1; col <= end; ++col) {
+    shadow_[at.row - 1][col - 1] = shadow_[at.row - 1][at.col - 1];
+    valid_[at.row - 1][col - 1] = true;
+  }
+  cursor_.col = end == kCols ? kUnknownColumn : end + 1;
+  return end;
 }
 
 bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
@@ -126,11 +280,27 @@ bool Renderer::scroll(std::string& out, const Grid& grid, int count) {
   // From column 1 a line feed leaves the cursor in column 1 whether or not
   // the terminal adds a carriage return to it.
   move_to(out, grid, {kWindowRows, 1}, std::nullopt);
+  // The terminal fills the new rows across its whole width, in the current
+  // background where it erases so. On an 80x25 one that can be the new row's
+  // own background; on a larger one it must be the default, so that nothing
+  // shows outside the screen. Elsewhere the rows are painted from the model.
+  std::optional<Attribute> fill;
+  if (kind_.back_colour_erase && exact_extent_) {
+    const Cell& bottom = grid[kWindowRows - 1][0];
+    if (bottom.known && blank(bottom.glyph)) {
+      Attribute attr = bottom.attr;
+      if (sgr_attr_ && sgr_attr_->background() == attr.background()) attr = *sgr_attr_;
+      set_attr(out, attr);
+    }
+    fill = sgr_attr_;
+  } else if (kind_.back_colour_erase && !sgr_default_) {
+    out += seq::kSgrReset;
+    sgr_attr_.reset();
+    sgr_default_ = true;
+  }
   out.append(static_cast<std::size_t>(count), '\n');
-  // The terminal fills the new rows as it likes (in the current background or
-  // the default one): they are painted from the model.
-  scroll_window(shadow_, count, Cell{});
-  scroll_window(valid_, count, false);
+  scroll_window(shadow_, count, Cell{' ', fill.value_or(Attribute{}), true});
+  scroll_window(valid_, count, fill.has_value());
   return true;
 }
 
@@ -158,6 +328,7 @@ void Renderer::set_attr(std::string& out, Attribute attr) {
   if (sgr_attr_ == attr) return;
   out += sgr_change(sgr_attr_, attr, kind_.colours);
   sgr_attr_ = attr;
+  sgr_default_ = false;
 }
 
 void Renderer::write_cell(std::string& out, Position at, const Cell& cell) {
@@ -236,7 +407,7 @@ void Renderer::plan_horizontal(const Grid& grid, int row, int from, int to,
   }
 }
 
-Renderer::Move Renderer::plan_move(const Grid& grid, Position to,
+Renderer::Move Renderer::plan_move(const Grid& grid, Position from, Position to,
                                    std::optional<Attribute> target_attr) const {
   Move best;
   best.cup = true;
@@ -246,24 +417,24 @@ Renderer::Move Renderer::plan_move(const Grid& grid, Position to,
     plan_horizontal(grid, to.row, from_col, to.col, target_attr, vertical, cost, best);
   };
 
-  const int rows = to.row - cursor_.row;
+  const int rows = to.row - from.row;
   if (rows == 0) {
-    with_vertical(Move::Vertical::none, 0, cursor_.col);
+    with_vertical(Move::Vertical::none, 0, from.col);
   } else if (rows < 0) {
     // Upwards nothing stops the cursor short: the region's top is row 1.
-    with_vertical(Move::Vertical::up, counted_cost(-rows), cursor_.col);
+    with_vertical(Move::Vertical::up, counted_cost(-rows), from.col);
   } else if (to.row <= kWindowRows) {
     // Downwards the region's bottom margin stops CUD and makes a line feed
     // scroll, so row 25 is reached only by CUP.
-    with_vertical(Move::Vertical::down, counted_cost(rows), cursor_.col);
-    with_vertical(Move::Vertical::line_feeds, (cursor_.col != 1 ? 1 : 0) + rows, 1);
+    with_vertical(Move::Vertical::down, counted_cost(rows), from.col);
+    with_vertical(Move::Vertical::line_feeds, (from.col != 1 ? 1 : 0) + rows, 1);
   }
   return best;
 }
 
 void Renderer::move_to(std::string& out, const Grid& grid, Position to,
                        std::optional<Attribute> target_attr) {
-  const Move move = plan_move(grid, to, target_attr);
+  const Move move = plan_move(grid, cursor_, to, target_attr);
   if (move.cup) {
     append_cup(out, to);
     cursor_ = to;

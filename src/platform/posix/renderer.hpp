@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display.hpp"
 #include "platform/posix/terminal_kind.hpp"
@@ -39,9 +40,22 @@ class Renderer {
   // The terminal may have redrawn itself (a resize): repaint every known cell
   // at the next render, re-sending the modes through enter().
   void invalidate();
+  // How large the terminal is (0: not known). On a terminal of exactly
+  // 80x25 the erase sequences that run to its edge (EL, ED) draw blanks;
+  // on a larger one (or one of unknown size) they would colour cells outside
+  // the screen, so only ECH, which stops at column 80, does, and a scroll
+  // brings in rows in the default background.
+  void set_extent(int rows, int cols);
+  // The whole terminal is erased in the default background by the next
+  // render (the start of a run, a resize): nothing another program left
+  // outside the screen stays.
+  void erase_terminal();
   // Hands the terminal back: modes reset, default colours, the cursor shown
   // in the user's shape at `cursor`. Safe to send more than once.
   std::string leave(Position cursor) const;
+  // Offsets in the last render()'s bytes where the drawing of a row begins:
+  // a long burst can be cut there into pieces a slow link shows one by one.
+  const std::vector<std::size_t>& row_starts() const { return row_starts_; }
 
  private:
   // A way from the terminal's cursor to a cell: an absolute CUP, or a
@@ -57,7 +71,8 @@ class Renderer {
   };
 
   // `target_attr`: the colour the cell reached is drawn in next, if any.
-  Move plan_move(const Grid& grid, Position to, std::optional<Attribute> target_attr) const;
+  Move plan_move(const Grid& grid, Position from, Position to,
+                 std::optional<Attribute> target_attr) const;
   void move_to(std::string& out, const Grid& grid, Position to,
                std::optional<Attribute> target_attr);
   // Along `row` from column `from` to column `to`: the cheapest horizontal
@@ -71,6 +86,16 @@ class Renderer {
   int rewrite_cost(const Grid& grid, int row, int from, int to,
                    std::optional<Attribute> attr) const;
   void write_cell(std::string& out, Position at, const Cell& cell);
+  // Draws the cell at `at` and maybe more of its row at once: a run of
+  // blanks erased, a run of one character repeated. Returns the last column
+  // drawn.
+  int draw_from(std::string& out, const Grid& grid, Position at);
+  bool needs_paint(const Grid& grid, int row, int col) const;
+  // The first cell after `after` in reading order that needs painting.
+  std::optional<Position> next_to_paint(const Grid& grid, Position after) const;
+  int move_cost_from(const Grid& grid, Position from, std::optional<Position> to) const;
+  // A cleared screen (every cell known, nearly all one blank): ED.
+  bool erase_screen(std::string& out, const Grid& grid);
   void set_attr(std::string& out, Attribute attr);
   // Whether it moved the cursor and scrolled what shows.
   bool scroll(std::string& out, const Grid& grid, int count);
@@ -81,10 +106,14 @@ class Renderer {
   std::array<std::array<bool, kCols>, kRows> valid_{};  // does the shadow cell match the terminal?
   Position cursor_;  // the terminal's cursor; column kUnknownColumn after a write in column 80
   std::optional<Attribute>
-      sgr_attr_;            // what the terminal's SGR state draws in; empty when not known
-  int visible_ = -1;        // is the terminal's cursor shown: 1, 0, -1 unknown
-  int shape_ = -1;          // the CursorMark whose shape the terminal shows, -1 unknown
-  bool modes_set_ = false;  // autowrap off and the scroll region in force
+      sgr_attr_;               // what the terminal's SGR state draws in; empty when not known
+  bool sgr_default_ = false;   // the terminal's SGR state is the default one (after CSI 0m)
+  int visible_ = -1;           // is the terminal's cursor shown: 1, 0, -1 unknown
+  int shape_ = -1;             // the CursorMark whose shape the terminal shows, -1 unknown
+  bool modes_set_ = false;     // autowrap off and the scroll region in force
+  bool exact_extent_ = false;  // the terminal is exactly 80x25
+  bool erase_due_ = false;     // the next render erases the whole terminal first
+  std::vector<std::size_t> row_starts_;
 };
 
 }  // namespace ivra::platform::posix

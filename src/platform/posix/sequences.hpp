@@ -59,15 +59,35 @@ inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
 // The cursor to row 1, column 1.
 inline constexpr std::string_view kHome = "\x1b[H";
 
-// Alt as an ESC prefix rather than the eighth bit (xterm 1036), and pasted
-// text bracketed by CSI 200~ / CSI 201~ (2004), so that a paste is never
-// taken for keys.
-inline constexpr std::string_view kInputModesOn = "\x1b[?1036h\x1b[?2004h";
-inline constexpr std::string_view kInputModesOff = "\x1b[?2004l\x1b[?1036l";
+// Alt as an ESC prefix rather than the eighth bit (xterm's 1036, which only
+// xterm and those that call themselves xterm know), and pasted text
+// bracketed by CSI 200~ / CSI 201~ (2004), so that a paste is never taken
+// for keys. input_modes_on()/off() in terminal_kind.hpp pick those that
+// mean something to the terminal at hand.
+inline constexpr std::string_view kAltEscapeOn = "\x1b[?1036h";
+inline constexpr std::string_view kAltEscapeOff = "\x1b[?1036l";
+inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
-// Where is the cursor? (CSI 6 n, answered CSI row ; col R), then the
-// primary device attributes (CSI c, answered CSI ? ... c), which every
-// terminal answers: its reply ends the wait when the first gets none.
-inline constexpr std::string_view kAskCursor = "\x1b[6n\x1b[c";
+// Erasing n characters from the cursor on (CSI n X; the cursor stays, and
+// the cells take the current background), and repeating the last character
+// written n more times (CSI n b).
+inline constexpr char kEraseCharacters = 'X';
+inline constexpr char kRepeatLast = 'b';
+
+// Where is the cursor? (CSI 6 n, answered CSI row ; col R.)
+inline constexpr std::string_view kAskCursor = "\x1b[6n";
+// Does the terminal draw 24-bit colour as sent? Two ways of asking, for
+// the terminals that answer one or the other: XTGETTCAP of the "RGB"
+// capability (DCS + q, the name in hex, ST; DCS 1 + r 524742 ... ST when
+// it has it), and DECRQSS of the SGR state just after a 24-bit background
+// was set (DCS $ q m ST; DCS 1 $ r ... 48:2::1:2:3 m ST where it kept the
+// colour). The SGR state is reset after the question.
+inline constexpr std::string_view kAskRgbCapability = "\x1bP+q524742\x1b\\";
+inline constexpr std::string_view kAskSgrAfterRgb = "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+// The primary device attributes (CSI c, answered CSI ? ... c), which every
+// terminal answers: sent behind every query, its reply ends the wait for
+// the replies to what was asked before it.
+inline constexpr std::string_view kAskAttributes = "\x1b[c";
 
 }  // namespace ivra::platform::posix::seq

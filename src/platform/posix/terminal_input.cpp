@@ -9,7 +9,17 @@
 
 namespace ivra::platform::posix {
 
-TerminalInput::TerminalInput(int tty, std::uint8_t erase_byte) : tty_(tty), decoder_(erase_byte) {}
+namespace {
+
+// The slowest link waited for: 4800 bit/s, ten bits to a byte on the wire,
+// half the slowest rate the program is known to be used at, for the
+// overhead of the remote shell's packets.
+constexpr std::chrono::microseconds kByteOnSlowestLink{10'000'000 / 4800};
+
+}  // namespace
+
+TerminalInput::TerminalInput(int tty, std::uint8_t erase_byte, Millis reply_time)
+    : tty_(tty), reply_time_(reply_time), decoder_(erase_byte) {}
 
 void TerminalInput::settle() {
   if (auto deadline = decoder_.deadline(); deadline && monotonic_now() >= *deadline)
@@ -50,26 +60,43 @@ void TerminalInput::discard() {
   keys_.clear();
 }
 
-std::string_view TerminalInput::ask_cursor() {
-  (void)decoder_.take_attributes_reply();  // a stale one must not end this wait
-  (void)decoder_.take_cursor_report();
-  decoder_.expect_cursor_report();
-  return seq::kAskCursor;
+void TerminalInput::note_written(std::size_t bytes) {
+  const std::chrono::microseconds now = monotonic_now();
+  carried_at_ = std::max(carried_at_, now) + kByteOnSlowestLink * static_cast<long>(bytes);
 }
 
-std::optional<Position> TerminalInput::await_cursor(Millis cap) {
-  const Millis until = monotonic_now() + cap;
-  std::optional<Position> report;
-  while (!gone_) {
-    if (!report) report = decoder_.take_cursor_report();
-    if (decoder_.take_attributes_reply()) break;
-    const Millis left = until - monotonic_now();
-    if (left <= Millis(0)) break;
-    pump(-1, static_cast<int>(left.count()));
+std::string TerminalInput::ask(std::string_view query) {
+  decoder_.expect_sentinel();
+  std::string bytes(query);
+  bytes += seq::kAskAttributes;
+  return bytes;
+}
+
+bool TerminalInput::await_replies() {
+  const auto due = std::chrono::duration_cast<Millis>(
+      std::max<std::chrono::microseconds>(carried_at_, monotonic_now()) + reply_time_);
+  for (bool looked = false; !gone_ && outstanding() > 0; looked = true) {
+    // A reply that turns up proves the terminal slow, not silent.
+    if (decoder_.answered_any()) silent_ = false;
+    const Millis left = silent_ ? Millis(0) : due - monotonic_now();
+    if (left <= Millis(0) && looked) break;
+    pump(-1, static_cast<int>(std::max<Millis::rep>(left.count(), 0)));
+    settle();  // a lone Esc past its deadline must not cut the waits short
   }
   settle();
-  if (!report) report = decoder_.take_cursor_report();
-  return report;
+  silent_ = outstanding() > 0 && !decoder_.answered_any();
+  return outstanding() == 0;
+}
+
+std::string TerminalInput::ask_cursor() {
+  (void)decoder_.take_cursor_report();
+  decoder_.expect_cursor_report();
+  return ask(seq::kAskCursor);
+}
+
+std::optional<Position> TerminalInput::await_cursor() {
+  (void)await_replies();
+  return decoder_.take_cursor_report();
 }
 
 }  // namespace ivra::platform::posix

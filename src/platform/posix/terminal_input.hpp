@@ -1,11 +1,15 @@
 #pragma once
 // The keyboard half of the terminal: bytes from the tty through the key
-// decoder into a type-ahead buffer of PC keystrokes, and the cursor query,
-// whose reply comes in among the keys.
+// decoder into a type-ahead buffer of PC keystrokes, and the queries put to
+// the terminal, whose replies come in among the keys.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
@@ -16,7 +20,9 @@ namespace ivra::platform::posix {
 
 class TerminalInput {
  public:
-  TerminalInput(int tty, std::uint8_t erase_byte);
+  // `reply_time`: how long a terminal may take to answer once it has read
+  // a query, the round trip of the link included.
+  TerminalInput(int tty, std::uint8_t erase_byte, Millis reply_time = Millis(1000));
 
   // Waits up to `timeout_ms` (0: only looks; -1: until something comes, but
   // never past the decoder's deadline) for bytes from the tty or for
@@ -39,19 +45,43 @@ class TerminalInput {
   // call: the keyboard refuses them.
   int take_refused() { return decoder_.take_refused(); }
 
-  // Where the terminal's cursor is, in two steps so that the caller can
-  // send the question along with other bytes: the position query, then the
-  // attributes query as a sentinel (every terminal answers that one, so its
-  // reply ends the wait early when the position is not reported).
-  // ask_cursor() readies the decoder and returns the bytes to send;
-  // await_cursor() waits up to `cap` for the answer. Keys typed meanwhile
-  // stay in the buffer. Empty when no report came.
-  std::string_view ask_cursor();
-  std::optional<Position> await_cursor(Millis cap);
+  // Queries. A terminal answers a query only once it has read everything
+  // sent before it, and a slow link takes seconds to carry a screen, so
+  // the wait for a reply is measured from when the link could have carried
+  // everything written so far (note_written() tells of every write).
+  // Every query is followed by the primary device-attributes request
+  // (CSI c), which every terminal answers, in order: a terminal that does
+  // not know the query is known by that reply at once, and once it has
+  // come, nothing asked before it is still on the way.
+  //
+  // ask() readies the decoder for the replies and returns the bytes to
+  // send: the query, then the sentinel. await_replies() waits until every
+  // sentinel has been answered or until the replies are overdue; true when
+  // none is outstanding. Keys typed meanwhile stay in the buffer. A
+  // terminal that has never answered and let a wait run out is taken as
+  // one that answers nothing: later waits only look at what has come.
+  void note_written(std::size_t bytes);
+  std::string ask(std::string_view query);
+  bool await_replies();
+  // Sentinels sent and not yet answered.
+  int outstanding() const { return decoder_.outstanding(); }
+  // The next device control string the terminal sent (the reply form of
+  // XTGETTCAP and DECRQSS), between ESC P and ESC \: "1+r524742", "0+r".
+  std::optional<std::string> take_string_reply() { return decoder_.take_string_reply(); }
+
+  // Where the terminal's cursor is: the position query, asked as above.
+  // Empty when no report came.
+  std::string ask_cursor();
+  std::optional<Position> await_cursor();
 
  private:
   int tty_;
+  Millis reply_time_;
   InputDecoder decoder_;
+  // When the slowest link the program is used over would have carried
+  // everything written so far.
+  std::chrono::microseconds carried_at_{0};
+  bool silent_ = false;  // never answered, and a wait for it ran out
   std::deque<Keystroke> keys_;
   bool gone_ = false;
 };

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/sequences.hpp"
+
 namespace ivra::platform::posix {
 
 namespace {
@@ -19,10 +21,15 @@ bool set(const char* text) {
   return text != nullptr && *text != '\0';
 }
 
+bool says_truecolor(const char* text) {
+  return equals(text, "truecolor") || equals(text, "24bit");
+}
+
 }  // namespace
 
 TerminalEnvironment TerminalEnvironment::current() {
-  return {std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("STY"), std::getenv("TMUX")};
+  return {std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("STY"), std::getenv("TMUX"),
+          std::getenv(kColoursVariable)};
 }
 
 TerminalKind TerminalKind::from_environment(const TerminalEnvironment& env) {
@@ -31,13 +38,61 @@ TerminalKind TerminalKind::from_environment(const TerminalEnvironment& env) {
   // keeps the 16 colours whatever COLORTERM claims (a COLORTERM inherited
   // through su or a multiplexer says nothing about the console itself).
   kind.linux_console = starts_with(env.term, "linux");
-  // GNU screen drops 24-bit colour sequences, yet passes on the COLORTERM of
-  // the terminal it runs in. tmux draws them, and a tmux started inside
-  // screen is what the program talks to.
-  const bool in_screen = set(env.sty) && starts_with(env.term, "screen") && !set(env.tmux);
-  const bool says_truecolor = equals(env.colorterm, "truecolor") || equals(env.colorterm, "24bit");
-  if (!kind.linux_console && !in_screen && says_truecolor) kind.colours = ColourMode::truecolor;
+  kind.in_tmux = set(env.tmux);
+  // GNU screen drops 24-bit colour sequences and erases in the default
+  // background, yet passes on the COLORTERM of the terminal it runs in, and
+  // its TERM is whatever the user's -T or .screenrc said. tmux draws them,
+  // and a tmux started inside screen is what the program talks to.
+  const bool in_screen = set(env.sty) && !kind.in_tmux;
+  kind.back_colour_erase = !in_screen;
+  kind.repeat = kind.in_tmux;
+  kind.alt_sends_escape_mode =
+      starts_with(env.term, "xterm") && !starts_with(env.term, "xterm-kitty") && !in_screen;
+  kind.bracketed_paste = !kind.linux_console;
+  // The user's word first; then what is known of the terminal; then what
+  // COLORTERM says, which does not cross ssh (AcceptEnv drops it): without
+  // it the terminal itself is asked, and answers for itself.
+  const bool user_16 = equals(env.colours, "16");
+  const bool user_24 = says_truecolor(env.colours);
+  const bool decided = user_16 || user_24 || kind.linux_console || in_screen;
+  const bool truecolor = user_24 || (!decided && says_truecolor(env.colorterm));
+  kind.colours = truecolor ? ColourMode::truecolor : ColourMode::ansi16;
+  kind.ask_colours = !decided && !set(env.colorterm);
   return kind;
+}
+
+bool reply_says_truecolor(std::string_view reply) {
+  // XTGETTCAP: "1+r" and the name asked for, "=" and its value after it.
+  if (reply.starts_with("1+r")) {
+    const std::string_view name = reply.substr(3, reply.find('=') - 3);
+    return name == "524742";
+  }
+  // DECRQSS: "1$r", the SGR state's parameters, "m". The background asked
+  // for comes back in any of the forms terminals write it in; a terminal
+  // that squeezed it into its palette reports 48;5;n or nothing.
+  if (!reply.starts_with("1$r") || !reply.ends_with("m")) return false;
+  for (const std::string_view form : {"48;2;1;2;3", "48:2:1:2:3", "48:2::1:2:3"}) {
+    const std::size_t at = reply.find(form);
+    if (at == std::string_view::npos) continue;
+    const char before = at == 3 ? ';' : reply[at - 1];
+    const char after = reply[at + form.size()];
+    if ((before == ';' || before == ':') && (after == ';' || after == 'm')) return true;
+  }
+  return false;
+}
+
+std::string input_modes_on(const TerminalKind& kind) {
+  std::string out;
+  if (kind.alt_sends_escape_mode) out += seq::kAltEscapeOn;
+  if (kind.bracketed_paste) out += seq::kBracketedPasteOn;
+  return out;
+}
+
+std::string input_modes_off(const TerminalKind& kind) {
+  std::string out;
+  if (kind.bracketed_paste) out += seq::kBracketedPasteOff;
+  if (kind.alt_sends_escape_mode) out += seq::kAltEscapeOff;
+  return out;
 }
 
 std::optional<std::string> kind_refusal(const TerminalEnvironment& env) {

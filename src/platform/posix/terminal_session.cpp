@@ -1,15 +1,12 @@
 #include "platform/posix/terminal_session.hpp"
 
-#include <sys/ioctl.h>
 #include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
 #include "platform/posix/sequences.hpp"
-#include "platform/posix/tty_io.hpp"
 
 namespace ivra::platform::posix {
 
@@ -40,20 +37,19 @@ void pause_briefly() {
   ::nanosleep(&t, nullptr);
 }
 
-}  // namespace
-
-std::optional<WindowSize> window_size(int tty) {
-  winsize ws{};
-  if (::ioctl(tty, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
-  return WindowSize{ws.ws_row, ws.ws_col};
+bool smaller_than_the_screen(const std::optional<WindowSize>& size) {
+  return size && (size->rows < kRows || size->cols < kCols);
 }
 
-std::optional<std::string> size_refusal(int tty) {
+}  // namespace
+
+std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env) {
   const auto size = window_size(tty);
-  if (!size || (size->rows >= kRows && size->cols >= kCols)) return std::nullopt;
+  if (!smaller_than_the_screen(size)) return std::nullopt;
   return "ivra-install: the terminal is " + std::to_string(size->cols) + " columns by " +
          std::to_string(size->rows) + " rows; the installer needs at least " +
-         std::to_string(kCols) + " by " + std::to_string(kRows) + ".";
+         std::to_string(kCols) + " by " + std::to_string(kRows) + "." +
+         tmux_row_hint(env.tmux != nullptr && *env.tmux != '\0', *size);
 }
 
 TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
@@ -62,17 +58,32 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
       found_(mode_of(tty)),
       raw_(raw_from(found_)),
       signals_(tty, found_),
-      input_(tty, erase_byte_of(found_)) {
+      input_(tty, erase_byte_of(found_), options_.query_wait),
+      output_(tty, signals_, {options_.on_write, options_.piece_gap, options_.pieces},
+              [this](std::size_t bytes) { input_.note_written(bytes); }) {
   // Flushing on the way in drops what was typed before the run, stale
   // replies to someone else's queries included.
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
-  signals_.publish_reset(seq::kInputModesOff);
-  write(std::string(seq::kInputModesOn) + std::string(input_.ask_cursor()));
-  start_cursor_ = clipped(input_.await_cursor(options_.query_wait).value_or(Position{1, 1}));
+  signals_.publish_reset(input_modes_off(kind));
+  // Where COLORTERM did not come along (ssh drops it), the terminal is asked
+  // about 24-bit colour in the same round trip as about its cursor.
+  std::string ask = input_modes_on(kind);
+  if (kind.ask_colours) {
+    ask += input_.ask(seq::kAskRgbCapability);
+    ask += input_.ask(seq::kAskSgrAfterRgb);
+  }
+  ask += input_.ask_cursor();
+  output_.write(ask);
+  start_cursor_ = clipped(input_.await_cursor().value_or(Position{1, 1}));
+  if (kind.ask_colours) {
+    (void)input_.await_replies();
+    while (auto reply = input_.take_string_reply()) {
+      if (reply_says_truecolor(*reply)) kind.colours = ColourMode::truecolor;
+    }
+  }
   settle_input();
-  // The drawing modes go out with the first frame.
-  renderer_.emplace(kind, start_cursor_);
+  output_.start(kind, start_cursor_);
   publish_reset();
 }
 
@@ -81,51 +92,22 @@ TerminalSession::~TerminalSession() {
     // The end is the last wait: the final screen and the hand-back go out
     // together, and the guard has nothing left to send.
     std::string out = pending_bytes();
-    publish_reset();
-    out += published_reset_;
-    write(out);
-    signals_.publish_reset({});
+    out += output_.publish_reset(state_ == State::too_small);
+    output_.write_burst(out);
+    // No reply may be left for the next program to read.
+    (void)input_.await_replies();
+    output_.publish_nothing();
   } catch (...) {
     // Out of memory at the very end: the reset already published will do.
   }
   signals_.restore();
 }
 
-Position TerminalSession::cursor() const {
-  if (!have_frame_) return start_cursor_;
-  return clipped(last_cursor_);
-}
-
-void TerminalSession::write(const std::string& bytes) {
-  if (bytes.empty()) return;
-  if (options_.on_write) options_.on_write(bytes);
-  TerminalWriteBlock block;
-  (void)write_all(tty_, bytes);  // a terminal that has gone shows up as the end of its input
-}
-
-void TerminalSession::publish_reset() {
-  if (!renderer_) return;
-  // Too small, the terminal shows the line asking to enlarge it: it goes,
-  // so that what comes after the program starts on a clean screen.
-  std::string reset = too_small_ ? renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen)
-                                 : renderer_->leave(cursor());
-  if (reset == published_reset_) return;
-  signals_.publish_reset(reset);
-  published_reset_ = std::move(reset);
-}
-
 void TerminalSession::check_size() {
-  const auto size = window_size(tty_);
-  repaint_ = true;
-  too_small_ = size && (size->rows < kRows || size->cols < kCols);
+  const std::optional<std::string> line = output_.take_size();
+  state_ = line ? State::too_small : State::repaint_due;
   publish_reset();
-  if (!too_small_) return;
-  // The modes are given back while it is small: with autowrap on and no
-  // scroll region the line below is readable at any size.
-  write(renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
-        std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
-        std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
-        std::to_string(size->rows) + ". Enlarge it.");
+  if (line) output_.write(*line);
 }
 
 void TerminalSession::take_signals() {
@@ -134,87 +116,70 @@ void TerminalSession::take_signals() {
   if (events.continued) {
     // Back from a stop: the shell had the terminal meanwhile.
     ::tcsetattr(tty_, TCSAFLUSH, &raw_);
-    repaint_ = true;
+    state_ = State::repaint_due;
   }
   if (events.resized || events.continued) check_size();
 }
 
 void TerminalSession::settle_input() {
   input_.settle();
-  bells_due_ += input_.take_refused();
+  output_.ring(input_.take_refused());
 }
 
 std::string TerminalSession::pending_bytes() {
-  std::string out;
-  if (input_modes_due_ || (repaint_ && !too_small_)) out = seq::kInputModesOn;
-  input_modes_due_ = false;
-  if (too_small_) {
-    // Drawing waits until the terminal grows; it is then repainted whole.
-    scrolls_due_ = 0;
-    bells_due_ = 0;
-    frame_due_ = false;
-    return out;
+  switch (state_) {
+    case State::too_small:
+      // Drawing waits until the terminal grows; it is then repainted whole.
+      output_.drop_due();
+      return {};
+    case State::lent:
+      return {};
+    case State::repaint_due:
+    case State::returned: {
+      const bool repaint = state_ == State::repaint_due;
+      state_ = State::drawing;
+      return output_.pending(repaint, input_modes_on(kind()));
+    }
+    case State::drawing:
+      break;
   }
-  if (repaint_) {
-    repaint_ = false;
-    renderer_->invalidate();
-    scrolls_due_ = 0;  // every cell is painted anyway
-    frame_due_ = have_frame_;
-  }
-  if (have_frame_ && (frame_due_ || bells_due_ > 0)) {
-    out += renderer_->render(Frame{last_grid_, last_cursor_, last_mark_, scrolls_due_, bells_due_});
-  } else if (bells_due_ > 0) {
-    out.append(static_cast<std::size_t>(bells_due_), '\a');
-  }
-  frame_due_ = false;
-  scrolls_due_ = 0;
-  bells_due_ = 0;
-  return out;
+  return output_.pending(false, {});
 }
 
 void TerminalSession::show() {
   take_signals();
-  write(pending_bytes());
+  output_.write_burst(pending_bytes());
   publish_reset();
 }
 
 void TerminalSession::repaint_if_needed() {
   take_signals();
-  if (repaint_ && !too_small_) show();
+  if (state_ == State::repaint_due) show();
 }
 
 void TerminalSession::present(const Frame& frame) {
-  last_grid_ = frame.grid;
-  last_cursor_ = frame.cursor;
-  last_mark_ = frame.mark;
-  have_frame_ = true;
-  frame_due_ = true;
-  scrolls_due_ += frame.scrolls;
-  bells_due_ += frame.bells;
+  output_.keep(frame);
 }
 
 void TerminalSession::forget() {
   // Back from a child, the input modes go with the question in one write.
-  std::string ask = input_modes_due_ ? std::string(seq::kInputModesOn) : std::string();
-  input_modes_due_ = false;
+  std::string ask;
+  if (state_ == State::returned) {
+    ask = input_modes_on(kind());
+    state_ = State::drawing;
+  }
   show();
   ask += input_.ask_cursor();
-  write(ask);
-  const Position at = clipped(input_.await_cursor(options_.query_wait).value_or(cursor()));
+  output_.write(ask);
+  const Position at = clipped(input_.await_cursor().value_or(output_.cursor()));
   settle_input();
-  // The modes go out again with the next frame.
-  renderer_->forget(at);
+  output_.forget(at);
   child_cursor_ = at;
-  last_cursor_ = at;
-  // The child may have drawn anywhere: a repaint must not bring back cells
-  // from before it.
-  for (auto& row : last_grid_)
-    for (auto& cell : row) cell.known = false;
   publish_reset();
 }
 
 Position TerminalSession::read_cursor() {
-  return child_cursor_.value_or(cursor());
+  return child_cursor_.value_or(output_.cursor());
 }
 
 bool TerminalSession::key_waiting() {
@@ -265,16 +230,22 @@ void TerminalSession::discard_keys() {
 void TerminalSession::hand_over() {
   // The last frame and the hand-back go out together.
   take_signals();
-  write(pending_bytes() + renderer_->leave(cursor()));
+  output_.write_burst(pending_bytes() + output_.leave(false));
+  // The child must not read the replies to our queries as its input.
+  (void)input_.await_replies();
+  settle_input();
   ::tcsetattr(tty_, TCSADRAIN, &found_);
   signals_.set_handed_over(true);
+  state_ = State::lent;
 }
 
 void TerminalSession::take_back() {
   ::tcsetattr(tty_, TCSADRAIN, &raw_);
   // The input modes go with the next write, the cursor query that follows.
-  input_modes_due_ = true;
+  state_ = State::returned;
   signals_.set_handed_over(false);
+  // A terminal made small while the child had it stays without drawing.
+  if (smaller_than_the_screen(window_size(tty_))) check_size();
 }
 
 }  // namespace ivra::platform::posix

@@ -1,21 +1,29 @@
 #pragma once
 // The terminal for the length of one run. Taking it: raw mode (no echo, no
-// line editing, no signal keys), Alt as an ESC prefix, bracketed paste, the
-// cursor position asked for, the drawing modes entered. Handing it back, on
-// every way out: the mode found at start and a reset string for the rest.
-// In between it draws the console's frames, reads keys, lends the terminal
-// to a child program, and acts on the signals the guard has noted: a break
-// from outside, a resize, a return from a stop.
+// line editing, no signal keys), the input modes the terminal knows, the
+// cursor position (and, where COLORTERM did not come, its colours) asked
+// for, the drawing modes entered. Handing it back, on every way out: the
+// mode found at start and a reset string for the rest. In between it draws
+// the console's frames, reads keys, lends the terminal to a child program,
+// and acts on the signals the guard has noted: a break from outside, a
+// resize, a return from a stop.
+//
+// Two halves and one state: the output half (terminal_output.hpp) keeps the
+// latest frame and sends it; the input half (terminal_input.hpp) turns the
+// bytes that come into keys and replies; the session's state says what the
+// terminal is going through (drawn on, lost its picture, too small, lent to
+// a child, just given back) and so when each half does what.
 //
 // Frames are drawn in bursts: present() keeps the latest frame, and the
-// terminal is sent it in one write when the program is about to wait (for
-// a key, in a sleeping pause, for a child, at the end). Nobody can see the
-// terminal in the microseconds between two console operations, so a burst
-// shows exactly what drawing them one by one would, at a fraction of the
-// bytes and writes.
+// terminal is sent it when the program is about to wait (for a key, in a
+// sleeping pause, for a child, at the end). Nobody can see the terminal in
+// the microseconds between two console operations, so a burst shows
+// exactly what drawing them one by one would, at a fraction of the bytes
+// and writes.
 
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,31 +31,34 @@
 
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
-#include "platform/posix/renderer.hpp"
 #include "platform/posix/signals.hpp"
 #include "platform/posix/terminal_input.hpp"
+#include "platform/posix/terminal_kind.hpp"
+#include "platform/posix/terminal_output.hpp"
 
 namespace ivra::platform::posix {
 
-struct WindowSize {
-  int rows = 0;
-  int cols = 0;
-};
-
-// The terminal's size; empty when it does not say (a serial line may not).
-std::optional<WindowSize> window_size(int tty);
 // The line to show before refusing to start on a terminal smaller than the
 // screen; empty when the terminal is large enough or its size is unknown.
-std::optional<std::string> size_refusal(int tty);
+// Inside tmux it says how to get the 25th row the status line takes.
+std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env);
 
 class TerminalSession {
  public:
   struct Options {
-    // How long the terminal gets to answer the cursor query.
+    // How long the terminal gets to answer a query once the link could
+    // have carried everything written before it.
     Millis query_wait{1000};
     // Sees every write to the terminal (benchmarks count them).
     std::function<void(std::string_view)> on_write;
+    // Between the pieces of a long burst (see TerminalOutput).
+    std::chrono::microseconds piece_gap{1000};
+    // Off: every burst in one write (benchmarks compare the two).
+    bool pieces = true;
   };
+
+  static constexpr std::size_t kFirstPiece = TerminalOutput::kFirstPiece;
+  static constexpr std::size_t kPiece = TerminalOutput::kPiece;
 
   // Empty looks for a key in a row that answer at once; after them a look
   // waits for a key, a signal or the decoder's deadline, up to kIdleWait,
@@ -70,6 +81,8 @@ class TerminalSession {
   void forget();
   Position read_cursor();
   Position start_cursor() const { return start_cursor_; }
+  // What the terminal was found to be (its colours answered for, too).
+  const TerminalKind& kind() const { return output_.kind(); }
 
   // The keyboard.
   bool key_waiting();
@@ -88,14 +101,21 @@ class TerminalSession {
   void take_back();
 
  private:
+  // What the terminal is going through.
+  enum class State {
+    drawing,      // it shows what was sent, and frames go to it
+    repaint_due,  // it lost what it showed (a resize, a stop): repaint at the next chance
+    too_small,    // resized below the screen: drawing waits until it grows
+    lent,         // a child program has it
+    returned,     // back from a child: the input modes go with the next write
+  };
+
   void take_signals();
   void repaint_if_needed();
   void settle_input();
   // What show() writes; empty when the terminal shows the latest frame.
   std::string pending_bytes();
-  void write(const std::string& bytes);
-  void publish_reset();
-  Position cursor() const;
+  void publish_reset() { (void)output_.publish_reset(state_ == State::too_small); }
   void check_size();
 
   int tty_;
@@ -104,28 +124,11 @@ class TerminalSession {
   termios raw_{};
   SignalGuard signals_;
   TerminalInput input_;
-  std::optional<Renderer> renderer_;
+  TerminalOutput output_;
+  State state_ = State::drawing;
   Position start_cursor_{};
   std::optional<Position> child_cursor_;
-  // The reset string last given to the signal handlers; it changes only
-  // when the cursor does (or the terminal gets too small), not with every
-  // frame.
-  std::string published_reset_;
-
-  // The last frame, for repainting after a resize or a stop.
-  Grid last_grid_{};
-  Position last_cursor_;
-  CursorMark last_mark_ = CursorMark::hidden;
-  bool have_frame_ = false;
-  // Since the last frame sent: whether one came, and its scrolls and bells.
-  bool frame_due_ = false;
-  int scrolls_due_ = 0;
-  int bells_due_ = 0;
-
-  bool repaint_ = false;          // the terminal lost what it showed: repaint at the next chance
-  bool too_small_ = false;        // resized below the screen: drawing waits until it grows
-  bool input_modes_due_ = false;  // back from a child: the input modes go with the next write
-  long idle_looks_ = 0;           // empty looks in a row, for pacing a caller that polls
+  long idle_looks_ = 0;  // empty looks in a row, for pacing a caller that polls
 };
 
 }  // namespace ivra::platform::posix

@@ -1,0 +1,165 @@
+#include "platform/posix/terminal_output.hpp"
+
+#include <sys/ioctl.h>
+#include <time.h>
+
+#include <utility>
+
+#include "platform/posix/sequences.hpp"
+#include "platform/posix/tty_io.hpp"
+
+namespace ivra::platform::posix {
+
+std::optional<WindowSize> window_size(int tty) {
+  winsize ws{};
+  if (::ioctl(tty, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  return WindowSize{ws.ws_row, ws.ws_col};
+}
+
+std::string tmux_row_hint(bool in_tmux, WindowSize size) {
+  if (!in_tmux || size.rows >= kRows) return {};
+  return " Inside tmux the status line takes a row: turn it off (tmux set status off) or make "
+         "the window " +
+         std::to_string(kRows - size.rows) + (size.rows == kRows - 1 ? " row" : " rows") +
+         " taller.";
+}
+
+TerminalOutput::TerminalOutput(int tty, SignalGuard& signals, Options options,
+                               std::function<void(std::size_t)> written)
+    : tty_(tty), signals_(signals), options_(std::move(options)), written_(std::move(written)) {}
+
+void TerminalOutput::write(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (options_.on_write) options_.on_write(bytes);
+  TerminalWriteBlock block;
+  (void)write_all(tty_, bytes);  // a terminal that has gone shows up as the end of its input
+  if (written_) written_(bytes.size());
+}
+
+void TerminalOutput::write_burst(const std::string& bytes) {
+  std::size_t begin = 0;
+  std::size_t limit = kFirstPiece;
+  while (options_.pieces && bytes.size() - begin > limit) {
+    // The last row start that keeps the piece within the limit, or the
+    // first after it for a row longer than that.
+    std::size_t cut = 0;
+    for (const std::size_t start : row_starts_) {
+      // The modes and the like before the first row go with it.
+      if (start <= begin || start == row_starts_.front()) continue;
+      if (start <= begin + limit || cut == 0) cut = start;
+      if (start > begin + limit) break;
+    }
+    if (cut == 0) break;
+    write(bytes.substr(begin, cut - begin));
+    const auto gap = std::chrono::duration_cast<std::chrono::nanoseconds>(options_.piece_gap);
+    timespec t{static_cast<time_t>(gap.count() / 1'000'000'000),
+               static_cast<long>(gap.count() % 1'000'000'000)};
+    if (gap.count() > 0) ::nanosleep(&t, nullptr);
+    begin = cut;
+    limit = kPiece;
+  }
+  write(bytes.substr(begin));
+  row_starts_.clear();
+}
+
+void TerminalOutput::start(const TerminalKind& kind, Position cursor) {
+  kind_ = kind;
+  start_cursor_ = cursor;
+  // The drawing modes go out with the first frame.
+  renderer_.emplace(kind_, cursor);
+  take_extent(window_size(tty_));
+}
+
+void TerminalOutput::take_extent(const std::optional<WindowSize>& size) {
+  renderer_->set_extent(size ? size->rows : 0, size ? size->cols : 0);
+  // What another program left right of column 80 or below row 25 would
+  // stay there for the whole run (and scroll with the text window).
+  if (!size || size->rows != kRows || size->cols != kCols) renderer_->erase_terminal();
+}
+
+void TerminalOutput::keep(const Frame& frame) {
+  if (!kept_) kept_ = Kept{};
+  kept_->grid = frame.grid;
+  kept_->cursor = frame.cursor;
+  kept_->mark = frame.mark;
+  kept_->pen = frame.pen;
+  kept_->due = true;
+  scrolls_due_ += frame.scrolls;
+  bells_due_ += frame.bells;
+}
+
+void TerminalOutput::drop_due() {
+  scrolls_due_ = 0;
+  bells_due_ = 0;
+  if (kept_) kept_->due = false;
+}
+
+std::string TerminalOutput::pending(bool repaint, std::string modes) {
+  std::string out = std::move(modes);
+  row_starts_.clear();
+  if (repaint) {
+    renderer_->invalidate();
+    scrolls_due_ = 0;  // every cell is painted anyway
+    if (kept_) kept_->due = true;
+  }
+  if (kept_ && (kept_->due || bells_due_ > 0)) {
+    const std::size_t before = out.size();
+    out += renderer_->render(
+        Frame{kept_->grid, kept_->cursor, kept_->mark, scrolls_due_, bells_due_, kept_->pen});
+    for (const std::size_t start : renderer_->row_starts()) row_starts_.push_back(before + start);
+  } else if (bells_due_ > 0) {
+    out.append(static_cast<std::size_t>(bells_due_), '\a');
+  }
+  if (kept_) kept_->due = false;
+  scrolls_due_ = 0;
+  bells_due_ = 0;
+  return out;
+}
+
+void TerminalOutput::forget(Position at) {
+  // The modes go out again with the next frame.
+  renderer_->forget(at);
+  if (!kept_) return;
+  kept_->cursor = at;
+  kept_->due = false;
+  for (auto& row : kept_->grid)
+    for (auto& cell : row) cell.known = false;
+}
+
+std::optional<std::string> TerminalOutput::take_size() {
+  const auto size = window_size(tty_);
+  if (!size || (size->rows >= kRows && size->cols >= kCols)) {
+    take_extent(size);
+    return std::nullopt;
+  }
+  // The modes are given back while it is small: with autowrap on and no
+  // scroll region the line below is readable at any size.
+  return renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
+         std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
+         std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
+         std::to_string(size->rows) + ". Enlarge it." + tmux_row_hint(kind_.in_tmux, *size);
+}
+
+Position TerminalOutput::cursor() const {
+  if (!kept_) return start_cursor_;
+  return clipped(kept_->cursor);
+}
+
+std::string TerminalOutput::leave(bool too_small) const {
+  // Too small, the terminal shows the line asking to enlarge it: it goes,
+  // so that what comes after the program starts on a clean screen.
+  return too_small ? renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen)
+                   : renderer_->leave(cursor());
+}
+
+const std::string& TerminalOutput::publish_reset(bool too_small) {
+  if (!renderer_) return published_reset_;
+  std::string reset = leave(too_small);
+  if (reset != published_reset_) {
+    signals_.publish_reset(reset);
+    published_reset_ = std::move(reset);
+  }
+  return published_reset_;
+}
+
+}  // namespace ivra::platform::posix
