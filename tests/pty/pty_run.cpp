@@ -1,6 +1,7 @@
 #include "pty/pty_run.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "support/leftover_processes.hpp"
 
 namespace ivra::test {
 
@@ -94,6 +97,7 @@ void send_report(int fd, char kind, int value) {
 }  // namespace
 
 PtyRun::PtyRun(PtyOptions options) : screen_(25, 80) {
+  adopt_orphans();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.cols);
@@ -122,7 +126,9 @@ PtyRun::PtyRun(PtyOptions options) : screen_(25, 80) {
 }
 
 PtyRun::~PtyRun() {
-  if (pid_ > 0 && !status_) {
+  // A program that ended on its own must have taken what it started with it.
+  const bool ended = status_.has_value();
+  if (pid_ > 0 && !ended) {
     ::kill(pid_, SIGKILL);
     ::kill(pid_, SIGCONT);
     // Reading what the dying program still writes can fail; that must not
@@ -133,6 +139,14 @@ PtyRun::~PtyRun() {
     }
   }
   if (parent_ > 0) ::waitpid(parent_, nullptr, 0);
+  if (ended) {
+    const std::string left = processes_left_behind();
+    EXPECT_EQ(left, "") << "the program left them running";
+  } else {
+    // Killed by the harness: what it started goes with it.
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+    (void)processes_left_behind();
+  }
   ::close(reports_);
   ::close(master_);
   ::close(slave_);
