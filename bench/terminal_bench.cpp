@@ -13,7 +13,7 @@
 // It leaves out what a real program must also send (the modes at start,
 // around the child and at the end), so the ratio is a strict one.
 //
-// Targets (the benchmark reports an error when one is missed):
+// Targets (a miss is the benchmark's error, and fails the run):
 //   whole typed install: bytes <= 1.10 x ideal, <= 3 writes per burst, no
 //   write in a burst that changes nothing visible;
 //   a character typed at the end of the answer: <= 1.2 bytes on average;
@@ -22,13 +22,9 @@
 // hundreds.
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +32,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "installer/driver.hpp"
@@ -49,6 +44,8 @@
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/render_moves.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "support/fake_terminal.hpp"
+#include "targets.hpp"
 
 namespace {
 
@@ -56,51 +53,7 @@ using namespace ivra::platform;
 using ivra::platform::posix::ColourMode;
 using ivra::platform::posix::TerminalKind;
 using ivra::platform::posix::TerminalSession;
-
-// --- The terminal side ------------------------------------------------------
-
-// A pseudo-terminal whose master end reads everything and answers the
-// cursor query at once, so that no wait is spent on it.
-class Pty {
- public:
-  Pty() {
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kCols;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-    reader_ = std::thread([this] { drain(); });
-  }
-  ~Pty() {
-    stop_ = true;
-    reader_.join();
-    close(master_);
-    close(slave_);
-  }
-  int tty() const { return slave_; }
-
- private:
-  void drain() {
-    std::string tail;
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      char buffer[8192];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      tail.append(buffer, static_cast<std::size_t>(n));
-      if (tail.find("\x1b[6n\x1b[c") != std::string::npos) {
-        const std::string reply = "\x1b[1;1R\x1b[?1;2c";
-        [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
-      }
-      if (tail.size() > 16) tail.erase(0, tail.size() - 16);
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
-};
+using ivra::test::FakeTerminal;
 
 // --- The ideal writer's prices ------------------------------------------------
 
@@ -386,7 +339,7 @@ struct Run {
 
 // The installer from start to end with `groups` arriving at its waits.
 Run run_installer_with(ColourMode mode, const std::vector<std::string>& groups) {
-  Pty pty;
+  FakeTerminal pty;
   Ledger ledger(mode);
   Run run;
   {
@@ -463,11 +416,10 @@ void BM_WholeTypedInstall(benchmark::State& state) {
   state.counters["bursts"] = static_cast<double>(t.bursts);
   state.counters["max_writes_per_burst"] = static_cast<double>(t.max_writes);
   state.counters["needless_writes"] = static_cast<double>(t.needless);
-  if (ratio > 1.10 || t.max_writes > 3 || t.needless > 0)
-    state.SkipWithError(("missed a target: ratio " + std::to_string(ratio) + ", at most " +
-                         std::to_string(t.max_writes) + " writes a burst, " +
-                         std::to_string(t.needless) + " needless writes")
-                            .c_str());
+  ivra::bench::Targets targets(state);
+  targets.require(ratio, 1.10, "bytes over the ideal's");
+  targets.require(static_cast<double>(t.max_writes), 3, "writes in a burst");
+  targets.require(static_cast<double>(t.needless), 0, "writes that change nothing");
 }
 BENCHMARK(BM_WholeTypedInstall)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -527,10 +479,7 @@ void BM_CharacterTypedAtTheEnd(benchmark::State& state) {
   }
   state.counters["bytes_per_char"] = per_char;
   state.counters["most_for_one_char"] = static_cast<double>(most);
-  if (per_char > 1.2)
-    state.SkipWithError(
-        ("missed the target: " + std::to_string(per_char) + " bytes a character, not <= 1.2")
-            .c_str());
+  ivra::bench::Targets(state).require(per_char, 1.2, "bytes a character");
 }
 BENCHMARK(BM_CharacterTypedAtTheEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -544,9 +493,7 @@ void BM_PastedAnswer(benchmark::State& state) {
     bytes = bytes_for_group(run, 1);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes > 75)
-    state.SkipWithError(
-        ("missed the target: " + std::to_string(bytes) + " bytes, not <= 75").c_str());
+  ivra::bench::Targets(state).require(static_cast<double>(bytes), 75, "bytes of the paste");
 }
 BENCHMARK(BM_PastedAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -557,7 +504,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   double wakeups = 0;
   double cpu_share = 0;
   for (auto _ : state) {
-    Pty pty;
+    FakeTerminal pty;
     TerminalSession session(pty.tty(), TerminalKind{});
     posix::PosixKeyboard keyboard(session);
     rusage before{};
@@ -581,7 +528,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   }
   state.counters["wakeups_per_s"] = wakeups;
   state.counters["cpu_share"] = cpu_share;
-  if (wakeups > 10) state.SkipWithError("the idle key wait spins");
+  ivra::bench::Targets(state).require(wakeups, 10, "wake-ups a second");
 }
 BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 
