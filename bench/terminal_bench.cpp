@@ -17,7 +17,7 @@
 // It leaves out what a real program must also send (the modes at start,
 // around the child and at the end), so the ratio is a strict one.
 //
-// Targets (a miss is the benchmark's error):
+// Targets (a miss is the benchmark's error, and fails the run):
 //   whole typed install at 16 colours: bytes <= 1.05 x ideal (24-bit
 //   colour: 1.10), <= 3 drawing writes per burst beyond its row-aligned
 //   pieces, no write in a burst that changes nothing visible;
@@ -31,13 +31,9 @@
 // hundreds.
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +55,9 @@
 #include "platform/posix/posix_launcher.hpp"
 #include "platform/posix/render_moves.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "support/fake_terminal.hpp"
 #include "support/vterm_screen.hpp"
+#include "targets.hpp"
 
 namespace {
 
@@ -67,51 +65,7 @@ using namespace ivra::platform;
 using ivra::platform::posix::ColourMode;
 using ivra::platform::posix::TerminalKind;
 using ivra::platform::posix::TerminalSession;
-
-// --- The terminal side ------------------------------------------------------
-
-// A pseudo-terminal whose master end reads everything and answers the
-// cursor query at once, so that no wait is spent on it.
-class Pty {
- public:
-  Pty() {
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kCols;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
-    reader_ = std::thread([this] { drain(); });
-  }
-  ~Pty() {
-    stop_ = true;
-    reader_.join();
-    close(master_);
-    close(slave_);
-  }
-  int tty() const { return slave_; }
-
- private:
-  void drain() {
-    std::string tail;
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      char buffer[8192];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      tail.append(buffer, static_cast<std::size_t>(n));
-      if (tail.find("\x1b[6n\x1b[c") != std::string::npos) {
-        const std::string reply = "\x1b[1;1R\x1b[?1;2c";
-        [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
-      }
-      if (tail.size() > 16) tail.erase(0, tail.size() - 16);
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
-};
+using ivra::test::FakeTerminal;
 
 // --- The ideal writer's prices ------------------------------------------------
 
@@ -494,36 +448,10 @@ struct Run {
   std::vector<Burst> bursts;
 };
 
-// A benchmark's targets: each figure checked as the benchmark ends, the
-// misses its error. The same interface as the benchmarks' shared Targets
-// (a missed target failing the run), for which this one makes way.
-class Targets {
- public:
-  explicit Targets(benchmark::State& state) : state_(state) {}
-  ~Targets() {
-    if (!misses_.empty()) state_.SkipWithError(("missed: " + misses_).c_str());
-  }
-  Targets(const Targets&) = delete;
-  Targets& operator=(const Targets&) = delete;
-
-  // `figure`, named `name`, is at most `target`.
-  void require(double figure, double target, std::string_view name) {
-    if (figure <= target) return;
-    char line[160];
-    std::snprintf(line, sizeof line, "%s%.*s %g, target <= %g", misses_.empty() ? "" : "; ",
-                  static_cast<int>(name.size()), name.data(), figure, target);
-    misses_ += line;
-  }
-
- private:
-  benchmark::State& state_;
-  std::string misses_;
-};
-
 // The installer from start to end with `groups` arriving at its waits.
 Run run_installer_with(ColourMode mode, const std::vector<std::string>& groups,
                        bool pieces = true) {
-  Pty pty;
+  FakeTerminal pty;
   Ledger ledger(mode);
   Run run;
   {
@@ -623,7 +551,7 @@ void BM_WholeTypedInstall(benchmark::State& state) {
   state.counters["bursts"] = static_cast<double>(t.bursts);
   state.counters["max_writes_per_burst"] = static_cast<double>(t.max_writes);
   state.counters["needless_writes"] = static_cast<double>(t.needless);
-  Targets targets(state);
+  ivra::bench::Targets targets(state);
   targets.require(ratio, most_ratio, "bytes over the ideal's");
   targets.require(per_answer_char, 1.2, "bytes an answer's character");
   targets.require(static_cast<double>(t.max_writes), 3, "writes in a burst beyond its pieces");
@@ -687,7 +615,7 @@ void BM_CharacterTypedAtTheEnd(benchmark::State& state) {
   }
   state.counters["bytes_per_char"] = per_char;
   state.counters["most_for_one_char"] = static_cast<double>(most);
-  Targets(state).require(per_char, 1.2, "bytes a character");
+  ivra::bench::Targets(state).require(per_char, 1.2, "bytes a character");
 }
 BENCHMARK(BM_CharacterTypedAtTheEnd)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -701,7 +629,7 @@ void BM_PastedAnswer(benchmark::State& state) {
     bytes = bytes_for_group(run, 1);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
-  Targets(state).require(static_cast<double>(bytes), 75, "bytes of the paste");
+  ivra::bench::Targets(state).require(static_cast<double>(bytes), 75, "bytes of the paste");
 }
 BENCHMARK(BM_PastedAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -765,7 +693,7 @@ void BM_PacedTitle(benchmark::State& state) {
   state.counters["whole_over_ideal"] = whole_over_ideal;
   state.counters["packets"] = static_cast<double>(packets);
   if (!pieces) return;  // the figures before, for comparison
-  Targets targets(state);
+  ivra::bench::Targets targets(state);
   // Never shown counts as a miss.
   targets.require(first_rows < 0 ? 1e9 : first_rows, 0.6, "seconds to the first rows");
   targets.require(whole < 0 ? 1e9 : whole_over_ideal, 1.1, "whole title over its ideal time");
@@ -779,7 +707,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   double wakeups = 0;
   double cpu_share = 0;
   for (auto _ : state) {
-    Pty pty;
+    FakeTerminal pty;
     TerminalSession session(pty.tty(), TerminalKind{});
     posix::PosixKeyboard keyboard(session);
     rusage before{};
@@ -803,7 +731,7 @@ void BM_IdleKeyWait(benchmark::State& state) {
   }
   state.counters["wakeups_per_s"] = wakeups;
   state.counters["cpu_share"] = cpu_share;
-  Targets(state).require(wakeups, 10, "wake-ups a second");
+  ivra::bench::Targets(state).require(wakeups, 10, "wake-ups a second");
 }
 BENCHMARK(BM_IdleKeyWait)->Iterations(1)->Unit(benchmark::kMillisecond);
 

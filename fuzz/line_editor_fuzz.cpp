@@ -2,7 +2,7 @@
 // keystroke the editor has acted on:
 // - the line is at most 255 characters, the cursor index within it and the
 //   pending batch at most 16;
-// - the screen cursor is valid (rows 1-25, columns 1-81), and never rests in
+// - the screen cursor is valid (rows 1-25, columns 1-80), and never rests in
 //   the pending wrap while the editor echoes;
 // - where the line cannot have scrolled, the screen shows exactly the line
 //   from where it started, blanks after it, and the screen cursor on the
@@ -41,6 +41,7 @@ using ivra::console::LineEditor;
 using ivra::console::LineState;
 using ivra::console::Stop;
 using ivra::platform::Keystroke;
+using ivra::platform::Position;
 using ivra::platform::headless::HeadlessPlatform;
 using ivra::platform::headless::MemoryStreams;
 using ivra::platform::headless::ScriptedKeyboard;
@@ -83,9 +84,26 @@ std::vector<std::vector<Keystroke>> decode(const std::uint8_t* data, std::size_t
   return chunks;
 }
 
+// The display the editor draws on, keeping only where it shows the cursor:
+// the screen the checks read is the console's own, and a display that
+// compared the whole screen at every present would take most of the time of
+// a run, several times over for each key.
+class CursorDisplay final : public ivra::platform::Display {
+ public:
+  void present(const ivra::platform::Frame& frame) override { cursor_ = frame.cursor; }
+  void forget() override {}
+  Position read_cursor() override { return cursor_; }
+  Position start_cursor() const override { return {}; }
+  Position cursor() const { return cursor_; }
+
+ private:
+  Position cursor_{};
+};
+
 struct Run {
   HeadlessPlatform hp;
-  ivra::platform::Platform platform = hp.platform();
+  CursorDisplay display;
+  ivra::platform::Platform platform{display, hp.keyboard, hp.streams, hp.busy, hp.launcher};
   std::optional<Console> console;
   std::optional<LineEditor> editor;
   bool echo = true;
@@ -99,8 +117,8 @@ struct Run {
   void check_screen(bool between_keys) const {
     const auto& model = console->screen();
     check(model.cursor().row >= 1 && model.cursor().row <= 25, "cursor row in 1-25");
-    check(model.cursor().col >= 1 && model.cursor().col <= 81, "cursor column in 1-81");
-    if (echo && between_keys) check(model.cursor().col <= 80, "no pending wrap between keys");
+    check(model.cursor().col >= 1 && model.cursor().col <= 80, "cursor column in 1-80");
+    if (echo && between_keys) check(!model.pending_wrap(), "no pending wrap between keys");
   }
 
   void check_line() {
@@ -202,9 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   run.check_screen(false);
   // Every effect is on the display.
-  const auto shown = run.hp.display.cursor();
-  check(shown.row == console.screen().cursor().row &&
-            shown.col == std::min(console.screen().cursor().col, 80),
-        "the display shows the cursor");
+  const auto shown = run.display.cursor();
+  check(shown == console.screen().cursor(), "the display shows the cursor");
   return 0;
 }

@@ -3,10 +3,21 @@
 # release build with g++ and with clang++, checks formatting and clang-tidy,
 # builds and tests the AddressSanitizer build and, under ThreadSanitizer, the
 # tests that use threads; makes the Debian package from the product-only
-# build and runs what it installs; and runs the fuzzers briefly from their
-# seed corpora.
+# build and runs what it installs; runs the fuzzers briefly from their seed
+# corpora; and runs the benchmarks, a missed target failing the command.
+#
+# `scripts/test.sh quick` is the loop to run before each commit: the release
+# build with g++ and its tests, the formatting, and clang-tidy over the
+# sources changed since main (BASE=<revision> for another). The whole
+# command stays the one to run before a merge, and the one CI runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+mode=${1:-full}
+case $mode in
+  full | quick) ;;
+  *) echo "Usage: scripts/test.sh [quick]" >&2; exit 2 ;;
+esac
 
 bash scripts/setup.sh test
 
@@ -15,6 +26,10 @@ jobs=$(nproc)
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+if [[ $mode == quick ]]; then
+  JOBS=$jobs bash scripts/lint.sh build/default "${BASE:-main}"
+  exit 0
+fi
 JOBS=$jobs bash scripts/lint.sh build/default
 
 cmake --preset clang
@@ -55,6 +70,8 @@ for fuzzer in build/fuzz/fuzz/*_fuzz; do
 done
 
 # The benchmarks report bytes and writes; one quick pass shows the figures.
+# A benchmark that misses a target exits with a failure, which ends the
+# command; its last lines name the figure and the target.
 for bench in build/default/bench/*_bench; do
   [[ -x $bench ]] || continue
   "$bench" --benchmark_min_time=0.05

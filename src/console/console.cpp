@@ -71,11 +71,11 @@ void Console::write_redirected(std::string_view text) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte == 13 || byte == 10) {
       out += "\r\n";
-      redirected_column_ = 1;
+      redirected_written_ = 0;
     } else if (byte != 0) {
-      if (redirected_column_ == platform::kPendingWrapColumn) redirected_column_ = 1;
+      if (redirected_written_ == platform::kCols) redirected_written_ = 0;
       out += c;
-      ++redirected_column_;
+      ++redirected_written_;
     }
   }
   platform_.streams.write_output(out);
@@ -83,8 +83,8 @@ void Console::write_redirected(std::string_view text) {
 
 void Console::put_text(const CpString& text) {
   if (output_redirected()) {
-    const int room = platform::kPendingWrapColumn - redirected_column_;
-    if (static_cast<int>(text.size()) > room && redirected_column_ != 1) write_redirected("\r");
+    const int room = platform::kCols - redirected_written_;
+    if (static_cast<int>(text.size()) > room && redirected_written_ != 0) write_redirected("\r");
     write_redirected(text.bytes());
     return;
   }
@@ -196,7 +196,10 @@ void Console::direct_to_screen(std::uint8_t byte) {
       model_.put_char(7);
       break;
     case 8:
-      if (const platform::Position at = model_.cursor(); at.col > 1)
+      // From a pending wrap, back onto the cell written last.
+      if (const platform::Position at = model_.cursor(); model_.pending_wrap())
+        model_.move_cursor(at.row, at.col);
+      else if (at.col > 1)
         model_.move_cursor(at.row, at.col - 1);
       break;
     case 10:

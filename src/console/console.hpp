@@ -101,7 +101,9 @@ class Console {
   platform::Platform& platform_;
   ScreenModel model_;
   bool function_key_row_ = false;
-  int redirected_column_ = 1;  // the column of redirected output, for the line-fit test
+  // Characters of redirected output on its current line since the last line
+  // break, past 80 counted again from the wrap; for the line-fit test.
+  int redirected_written_ = 0;
   // The byte read before, from redirected input: a line feed not after a
   // carriage return ends a line as one does.
   std::uint8_t last_input_byte_ = 0;

@@ -26,13 +26,16 @@ void ScreenModel::move_cursor(int row, std::optional<int> col) {
   if (row < 1 || row > kRows) throw Failure(failure::illegal_function_call);
   if (col && (*col < 1 || *col > kCols)) throw Failure(failure::illegal_function_call);
   cursor_.row = row;
-  if (col) cursor_.col = *col;
+  if (col) {
+    cursor_.col = *col;
+    pending_wrap_ = false;
+  }
 }
 
 void ScreenModel::clear_screen(const std::optional<std::string_view>& bottom_row) {
   for (auto& row : grid_) row.fill(Cell{' ', text_attribute_, true});
   if (bottom_row) write_bottom_row(*bottom_row);
-  cursor_ = {1, 1};
+  home();
 }
 
 void ScreenModel::write_bottom_row(std::string_view text) {
@@ -52,8 +55,22 @@ void ScreenModel::scroll_window() {
   ++scrolls_;
 }
 
+void ScreenModel::home() {
+  cursor_ = {1, 1};
+  pending_wrap_ = false;
+}
+
+void ScreenModel::advance_column() {
+  if (cursor_.col == kCols) {
+    pending_wrap_ = true;
+  } else {
+    ++cursor_.col;
+  }
+}
+
 void ScreenModel::line_advance() {
   cursor_.col = 1;
+  pending_wrap_ = false;
   if (cursor_.row == kRows) cursor_.row = kWindowRows;
   if (cursor_.row == kWindowRows) {
     scroll_window();
@@ -63,9 +80,9 @@ void ScreenModel::line_advance() {
 }
 
 void ScreenModel::put_printable(std::uint8_t byte) {
-  if (pending_wrap()) line_advance();
+  if (pending_wrap_) line_advance();
   write_cell(cursor_, byte);
-  ++cursor_.col;
+  advance_column();
 }
 
 void ScreenModel::put_char(std::uint8_t byte) {
@@ -75,20 +92,21 @@ void ScreenModel::put_char(std::uint8_t byte) {
       return;
     case 9:
       do put_printable(' ');
-      while ((cursor_.col - 1) % 8 != 0);
+      while (!pending_wrap_ && (cursor_.col - 1) % 8 != 0);
       return;
     case 10:
     case 13:
       line_advance();
       return;
     case 11:
-      cursor_ = {1, 1};
+      home();
       return;
     case 12:
       clear_screen();
       return;
     case 28:  // right
-      if (cursor_.col >= kCols) {
+      pending_wrap_ = false;
+      if (cursor_.col == kCols) {
         if (cursor_.row < kWindowRows) {
           ++cursor_.row;
           cursor_.col = 1;
@@ -100,7 +118,8 @@ void ScreenModel::put_char(std::uint8_t byte) {
       }
       return;
     case 29:  // left
-      if (pending_wrap()) {
+      if (pending_wrap_) {
+        pending_wrap_ = false;
         cursor_.col = kCols - 1;
       } else if (cursor_.col > 1) {
         --cursor_.col;
@@ -121,7 +140,7 @@ void ScreenModel::put_char(std::uint8_t byte) {
 }
 
 void ScreenModel::put_text(std::string_view text) {
-  const int room = platform::kPendingWrapColumn - cursor_.col;  // none after a pending wrap
+  const int room = pending_wrap_ ? 0 : kCols + 1 - cursor_.col;
   if (static_cast<int>(text.size()) > room && cursor_.col != 1) line_advance();
   for (char c : text) put_char(static_cast<std::uint8_t>(c));
 }
@@ -133,19 +152,23 @@ void ScreenModel::put_line(std::string_view text) {
 
 void ScreenModel::line_feed() {
   const int col = cursor_.col;
+  const bool pending = pending_wrap_;
   line_advance();
   cursor_.col = col;
+  pending_wrap_ = pending;
 }
 
 void ScreenModel::put_glyph_keeping_attribute(std::uint8_t byte) {
-  if (pending_wrap()) line_advance();
+  if (pending_wrap_) line_advance();
   Cell& cell = grid_[cursor_.row - 1][cursor_.col - 1];
   cell = Cell{byte, cell.attr, true};
-  ++cursor_.col;
+  advance_column();
 }
 
 void ScreenModel::step_back() {
-  if (cursor_.col > 1) {
+  if (pending_wrap_) {
+    pending_wrap_ = false;
+  } else if (cursor_.col > 1) {
     --cursor_.col;
   } else if (cursor_.row > 1) {
     --cursor_.row;
@@ -155,6 +178,7 @@ void ScreenModel::step_back() {
 
 void ScreenModel::take_cursor(platform::Position where) {
   cursor_ = platform::clipped(where);
+  pending_wrap_ = false;
   if (cursor_.row == kRows) line_advance();
 }
 

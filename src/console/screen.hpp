@@ -25,10 +25,11 @@ class ScreenModel {
   // 25 is taken as row 24 with the window scrolled once.
   explicit ScreenModel(platform::Position start = {});
 
+  // Always on the screen; with a pending wrap, in column 80.
   platform::Position cursor() const { return cursor_; }
-  // A write in column 80 left the cursor past the row's end: the next write
-  // goes to column 1 of the next row first.
-  bool pending_wrap() const { return cursor_.col == platform::kPendingWrapColumn; }
+  // A write in column 80 left the wrap pending: the next write goes to
+  // column 1 of the next row first, as a terminal keeps it.
+  bool pending_wrap() const { return pending_wrap_; }
   int fg_colour() const { return fg_colour_; }
   int bg_colour() const { return bg_colour_; }
   Attribute text_attribute() const { return text_attribute_; }
@@ -54,10 +55,14 @@ class ScreenModel {
   // The plain console output's own moves, which keep what the character rule
   // does not: a carriage return keeps the row, a line feed keeps the column,
   // a written glyph keeps the cell's attribute.
-  void carriage_return() { cursor_.col = 1; }
+  void carriage_return() {
+    cursor_.col = 1;
+    pending_wrap_ = false;
+  }
   void line_feed();
   void put_glyph_keeping_attribute(std::uint8_t byte);
   // One cell back: from column 1 to column 80 of the row above. Never scrolls.
+  // A pending wrap is only taken back.
   void step_back();
   // Writes row 25 (80 bytes at most, blank-filled) in text_attribute; the
   // cursor stays.
@@ -73,10 +78,14 @@ class ScreenModel {
 
  private:
   void scroll_window();
+  void home();
+  // After a write: one column on, or in column 80 the wrap pending.
+  void advance_column();
   void write_cell(platform::Position at, std::uint8_t glyph);
 
   Grid grid_{};
   platform::Position cursor_;
+  bool pending_wrap_ = false;
   int fg_colour_ = 7;
   int bg_colour_ = 0;
   Attribute text_attribute_{0x07};

@@ -42,19 +42,13 @@ void scroll_window(Rows& rows, int count, const Blank& blank) {
 
 enum class CursorMark { hidden, normal, insert };
 
-// Where a write in column 80 leaves the cursor: past the row's end, with the
-// wrap pending until the next write, which goes to column 1 of the next row.
-// The cursor shows in column 80 meanwhile.
-inline constexpr int kPendingWrapColumn = kCols + 1;
-
 struct Position {
   int row = 1;  // 1..25
-  int col = 1;  // 1..80, or kPendingWrapColumn for the screen's cursor
+  int col = 1;  // 1..80
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// A position brought onto the screen: one a terminal reported, or the cell
-// in which a cursor with a pending wrap shows.
+// A position brought onto the screen, as one a terminal reported.
 constexpr Position clipped(Position p) {
   return {p.row < 1       ? 1
           : p.row > kRows ? kRows
@@ -66,7 +60,8 @@ constexpr Position clipped(Position p) {
 
 struct Frame {
   const Grid& grid;
-  Position cursor;  // a pending wrap shows in column 80
+  // A write in column 80 leaves the cursor there, with the wrap pending.
+  Position cursor;
   CursorMark mark;
   // How many times the text window (rows 1-24) scrolled up by one row since
   // the previous frame. The display scrolls its own copy as many times before

@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2, false},
         // Home, End, Ctrl+End, Esc, Ctrl+J.
         EditCase{"abc<Home>", "abc", 0, false}, EditCase{"abc<C-K><C-N>", "abc", 3, false},
+        EditCase{"abc<C-K>", "abc", 0, false}, EditCase{"abc<Home><C-N>", "abc", 3, false},
         EditCase{"abc<Home><End>", "abc", 3, false},
         EditCase{"abcdef<Left><Left><Left><C-End>", "abc", 3, false},
         EditCase{"abcdef<Home><Right><C-E>", "a", 1, false}, EditCase{"abc<Esc>", "", 0, false},
@@ -243,7 +244,7 @@ TEST(LineEditorWrap, KeysCrossTheRowBoundaryBothWays) {
 
 TEST(LineEditorWrap, StartingInThePendingWrapMovesToTheNextRowFirst) {
   Field f(3, 1);
-  f.console.put_text(std::string(80, '-'));  // row 3 full: the cursor waits at column 81
+  f.console.put_text(std::string(80, '-'));  // row 3 full: the wrap is pending
   f.type("x");
   EXPECT_EQ(f.row(3), std::string(80, '-'));
   EXPECT_EQ(f.cell(4, 1).glyph, 'x');

@@ -78,7 +78,7 @@ TEST(ScreenModel, CursorRule) {
   // A row alone keeps a pending wrap: the next byte goes below the new row.
   s.move_cursor(1, 1);
   s.put_text(std::string(80, 'x'));
-  ASSERT_EQ(s.cursor().col, 81);
+  ASSERT_TRUE(s.pending_wrap());
   s.move_cursor(3);
   EXPECT_TRUE(s.pending_wrap());
   s.put_text("y");
@@ -93,14 +93,16 @@ struct TextCase {
   bool line;
   int end_row, end_col;
   int first_row, first_col;  // where the first byte landed
+  bool pending = false;      // the wrap pending at the end
 };
 
 TEST(ScreenModel, TextRule) {
   const TextCase cases[] = {
-      {"80 at column 1 fill the row", 3, 1, 80, false, 3, 81, 3, 1},
-      {"80 at column 1 on row 24: no scroll", 24, 1, 80, false, 24, 81, 24, 1},
+      {"80 at column 1 fill the row", 3, 1, 80, false, 3, 80, 3, 1, true},
+      {"80 at column 1 on row 24: no scroll", 24, 1, 80, false, 24, 80, 24, 1, true},
       {"30 at column 60 start a row of their own", 5, 60, 30, false, 6, 31, 6, 1},
-      {"21 at column 60 end at column 80", 5, 60, 21, false, 5, 81, 5, 60},
+      {"21 at column 60 end at column 80", 5, 60, 21, false, 5, 80, 5, 60, true},
+      {"20 at column 60 end before it", 5, 60, 20, false, 5, 80, 5, 60},
       {"100 at column 1 run on", 3, 1, 100, false, 4, 21, 3, 1},
       {"put_line of 100", 3, 1, 100, true, 5, 1, 3, 1},
       {"put_line of 80 leaves no blank row", 3, 1, 80, true, 4, 1, 3, 1},
@@ -114,6 +116,7 @@ TEST(ScreenModel, TextRule) {
     c.line ? s.put_line(text) : s.put_text(text);
     EXPECT_EQ(s.cursor().row, c.end_row) << c.what;
     EXPECT_EQ(s.cursor().col, c.end_col) << c.what;
+    EXPECT_EQ(s.pending_wrap(), c.pending) << c.what;
     EXPECT_EQ(s.take_scrolls(), 0) << c.what;
     if (c.length) {
       EXPECT_EQ(s.cell(c.first_row, c.first_col).glyph, 'a') << c.what;
@@ -126,7 +129,8 @@ TEST(ScreenModel, PendingWrapIsDeferred) {
   s.clear_screen();
   s.put_text(std::string(80, 'x'));
   s.put_text("");  // changes nothing, not even the pending wrap
-  EXPECT_EQ(s.cursor().col, 81);
+  EXPECT_TRUE(s.pending_wrap());
+  EXPECT_EQ(s.cursor(), (platform::Position{1, 80}));
   s.put_line("");
   EXPECT_EQ(s.cursor().row, 2);
   EXPECT_EQ(s.cursor().col, 1);
@@ -179,11 +183,12 @@ struct ControlCase {
   std::uint8_t byte;
   int row, col;
   int end_row, end_col;
+  bool pending = false;  // the wrap pending after it
 };
 
 TEST(ScreenModel, ControlBytes) {
   const ControlCase cases[] = {
-      {9, 5, 1, 5, 9},      {9, 5, 8, 5, 9},      {9, 5, 9, 5, 17},     {9, 5, 74, 5, 81},
+      {9, 5, 1, 5, 9},      {9, 5, 8, 5, 9},      {9, 5, 9, 5, 17},     {9, 5, 74, 5, 80, true},
       {10, 5, 30, 6, 1},    {13, 5, 30, 6, 1},    {11, 5, 30, 1, 1},    {28, 5, 30, 5, 31},
       {28, 5, 80, 6, 1},    {28, 24, 80, 24, 80}, {28, 25, 80, 25, 80}, {29, 5, 30, 5, 29},
       {29, 5, 1, 4, 80},    {29, 1, 1, 1, 1},     {29, 25, 1, 25, 1},   {30, 5, 30, 4, 30},
@@ -197,8 +202,43 @@ TEST(ScreenModel, ControlBytes) {
     s.put_char(c.byte);
     EXPECT_EQ(s.cursor().row, c.end_row) << int(c.byte) << " at " << c.row << "," << c.col;
     EXPECT_EQ(s.cursor().col, c.end_col) << int(c.byte) << " at " << c.row << "," << c.col;
+    EXPECT_EQ(s.pending_wrap(), c.pending) << int(c.byte) << " at " << c.row << "," << c.col;
     EXPECT_EQ(s.take_scrolls(), 0) << int(c.byte);
   }
+}
+
+// The same bytes after a write in column 80 of row 5, the wrap pending.
+TEST(ScreenModel, ControlBytesInAPendingWrap) {
+  const ControlCase cases[] = {
+      {7, 5, 80, 5, 80, true}, {9, 5, 80, 6, 9},         {10, 5, 80, 6, 1},
+      {13, 5, 80, 6, 1},       {11, 5, 80, 1, 1},        {28, 5, 80, 6, 1},
+      {29, 5, 80, 5, 79},      {30, 5, 80, 4, 80, true}, {31, 5, 80, 6, 80, true},
+  };
+  for (const auto& c : cases) {
+    ScreenModel s;
+    s.clear_screen();
+    s.move_cursor(c.row, c.col);
+    s.put_char('x');
+    ASSERT_TRUE(s.pending_wrap());
+    s.put_char(c.byte);
+    EXPECT_EQ(s.cursor(), (platform::Position{c.end_row, c.end_col})) << int(c.byte);
+    EXPECT_EQ(s.pending_wrap(), c.pending) << int(c.byte);
+  }
+  // One cell back takes the wrap back, and the plain output's moves keep it
+  // (a line feed) or end it (a carriage return).
+  ScreenModel s;
+  s.move_cursor(5, 80);
+  s.put_char('x');
+  s.step_back();
+  EXPECT_EQ(s.cursor(), (platform::Position{5, 80}));
+  EXPECT_FALSE(s.pending_wrap());
+  s.put_char('x');
+  s.line_feed();
+  EXPECT_EQ(s.cursor(), (platform::Position{6, 80}));
+  EXPECT_TRUE(s.pending_wrap());
+  s.carriage_return();
+  EXPECT_EQ(s.cursor(), (platform::Position{6, 1}));
+  EXPECT_FALSE(s.pending_wrap());
 }
 
 TEST(ScreenModel, BellAndClearBytesWriteNoCell) {

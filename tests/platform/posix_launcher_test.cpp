@@ -11,17 +11,23 @@
 #include <sstream>
 #include <string>
 
+#include "support/leftover_processes.hpp"
+
 namespace ivra::platform::posix {
 namespace {
 
 class Launching : public testing::Test {
  protected:
   void SetUp() override {
+    test::adopt_orphans();
     char pattern[] = "/tmp/ivra-launch-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+  void TearDown() override {
+    EXPECT_EQ(test::processes_left_behind(), "") << "left running after the test";
+    std::system(("rm -rf " + dir_).c_str());
+  }
 
   std::string file(const std::string& name, const std::string& text, mode_t mode) {
     std::string path = dir_ + "/" + name;
@@ -176,10 +182,16 @@ TEST_F(Launching, TheParentIgnoresCtrlCAndCtrlBackslashOnlyWhileTheChildRuns) {
 // left to die of it afterwards (here the test process lives on).
 TEST_F(Launching, AnEndingSignalGoesOnToTheChildWhichIsWaitedFor) {
   for (int signo : {SIGTERM, SIGHUP}) {
+    // The signal comes once the background program runs (it marks that
+    // itself, so the shell's trap cannot reach it half started), and that
+    // program's output is kept away from the test's.
     const std::string child = file("child",
                                    "#!/bin/sh\n"
                                    "trap 'kill $s; echo passed > \"$1\"; exit 3' TERM HUP\n"
-                                   "sleep 60 & s=$!\n"
+                                   "rm -f \"$1.run\"\n"
+                                   "sh -c 'echo running > \"$1.run\"; exec sleep 60' sh \"$1\" \\\n"
+                                   "  < /dev/null > /dev/null 2>&1 & s=$!\n"
+                                   "until [ -e \"$1.run\" ]; do :; done\n"
                                    "kill -" +
                                        std::to_string(signo) +
                                        " $PPID\n"

@@ -1,10 +1,11 @@
 #include "platform/posix/posix_streams.hpp"
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "support/fake_terminal.hpp"
 
 namespace ivra::platform::posix {
 namespace {
@@ -52,13 +53,10 @@ TEST(PosixStreams, TheHookRunsBeforeEachRead) {
 }
 
 TEST(PosixStreams, ATerminalIsNotRedirected) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  PosixStreams streams(slave, slave);
+  const test::FakeTerminal terminal;
+  PosixStreams streams(terminal.tty(), terminal.tty());
   EXPECT_FALSE(streams.input_redirected());
   EXPECT_FALSE(streams.output_redirected());
-  close(slave);
-  close(master);
 }
 
 }  // namespace

@@ -428,7 +428,7 @@ TEST(Renderer, TheCursorMark) {
   Renderer renderer(kAnsi, {1, 1});
   renderer.enter();
   model.move_cursor(6, 80);
-  model.put_char('z');  // column 81
+  model.put_char('z');  // the wrap pending
   renderer.render(frame_of(model, CursorMark::normal));
   EXPECT_EQ(renderer.render(frame_of(model, CursorMark::insert)), "\x1b[2 q");
 }

@@ -2,15 +2,10 @@
 // terminal on the master side.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +14,7 @@
 #include "platform/posix/posix_display.hpp"
 #include "platform/posix/sequences.hpp"
 #include "platform/posix/terminal_session.hpp"
+#include "support/fake_terminal.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace ivra::platform::posix {
@@ -26,110 +22,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The terminal side: keeps what the program wrote and answers the cursor
-// query with `report` (or not at all) and the attributes query unless
-// `mute` (a line that answers nothing).
-class FakeTerminal {
- public:
-  explicit FakeTerminal(std::optional<Position> report, bool mute = false)
-      : report_(report), mute_(mute) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
-      throw std::runtime_error("openpty");
-    termios mode{};
-    tcgetattr(slave_, &mode);
-    mode.c_cc[VERASE] = 8;  // something to find unchanged at the end
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-    tcsetattr(slave_, TCSANOW, &mode);
-    tcgetattr(slave_, &found_);
-    reader_ = std::thread([this] { read_loop(); });
-  }
-  ~FakeTerminal() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (master_ >= 0) close(master_);
-    close(slave_);
-  }
-
-  int tty() const { return slave_; }
-  const termios& found() const { return found_; }
-  termios mode() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  // What the terminal sends back to `query` (before the attributes reply
-  // to the sentinel behind it); queries it has no answer for get only that.
-  void answer(std::string query, std::string reply) {
-    std::lock_guard lock(mutex_);
-    answers_.emplace_back(std::move(query), std::move(reply));
-  }
-  void set_report(std::optional<Position> report) {
-    std::lock_guard lock(mutex_);
-    report_ = report;
-  }
-  void type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-  }
-  void hang_up() {
-    stop_ = true;
-    reader_.join();
-    close(master_);
-    master_ = -1;
-  }
-  std::string output() {
-    std::lock_guard lock(mutex_);
-    return output_;
-  }
-  // The terminal's new size, as a window system sets it (SIGWINCH follows).
-  void resize(int rows, int cols) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-
- private:
-  void read_loop() {
-    std::size_t answered = 0;
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      std::lock_guard lock(mutex_);
-      output_.append(buffer, static_cast<std::size_t>(n));
-      // Each sentinel in turn, with the reply to the query before it.
-      for (std::size_t at; (at = output_.find("\x1b[c", answered)) != std::string::npos;) {
-        answered = at + 1;
-        const std::string asked = output_.substr(0, at);
-        std::string reply;
-        if (asked.ends_with("\x1b[6n") && report_) {
-          reply = "\x1b[" + std::to_string(report_->row) + ";" + std::to_string(report_->col) + "R";
-        }
-        for (const auto& [query, answer] : answers_) {
-          if (asked.ends_with(query)) reply += answer;
-        }
-        if (!mute_) reply += "\x1b[?1;2c";
-        [[maybe_unused]] ssize_t w = write(master_, reply.data(), reply.size());
-      }
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  termios found_{};
-  std::optional<Position> report_;
-  std::vector<std::pair<std::string, std::string>> answers_;
-  bool mute_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string output_;
-  std::thread reader_;
-};
+using test::FakeTerminal;
 
 bool same_mode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -158,7 +51,7 @@ bool eventually(F done) {
 const TerminalSession::Options kQuick{milliseconds(2000), {}};
 
 TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
-  FakeTerminal term(Position{4, 1});
+  FakeTerminal term({Position{4, 1}});
   struct sigaction term_before {};
   sigaction(SIGTERM, nullptr, &term_before);
   {
@@ -187,7 +80,7 @@ TEST(TerminalSession, StartCursorIsTheReportClippedToTheScreen) {
        {Case{Position{3, 7}, false, {3, 7}}, Case{Position{25, 80}, false, {25, 80}},
         Case{Position{40, 132}, false, {25, 80}}, Case{std::nullopt, false, {1, 1}},
         Case{std::nullopt, true, {1, 1}}}) {
-    FakeTerminal term(c.report, c.mute);
+    FakeTerminal term({c.report, c.mute});
     TerminalSession session(term.tty(), TerminalKind{}, kQuick);
     EXPECT_EQ(session.start_cursor(), c.start)
         << (c.report ? std::to_string(c.report->row) + "," + std::to_string(c.report->col)
@@ -197,7 +90,7 @@ TEST(TerminalSession, StartCursorIsTheReportClippedToTheScreen) {
 }
 
 TEST(TerminalSession, ByteSequencesBecomeKeystrokesInOrder) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   TerminalSession session(term.tty(), TerminalKind{}, kQuick);
   EXPECT_FALSE(session.key_waiting());
   term.type("a\x1b[A\x1b");
@@ -212,7 +105,7 @@ TEST(TerminalSession, ByteSequencesBecomeKeystrokesInOrder) {
 }
 
 TEST(TerminalSession, SigintFromOutsideIsTheBreakKeystroke) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   TerminalSession session(term.tty(), TerminalKind{}, kQuick);
   raise(SIGINT);
   term.type("z");
@@ -221,7 +114,7 @@ TEST(TerminalSession, SigintFromOutsideIsTheBreakKeystroke) {
 }
 
 TEST(TerminalSession, DiscardDropsTheBufferAndWhatTheTerminalHolds) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   TerminalSession session(term.tty(), TerminalKind{}, kQuick);
   term.type("ab");
   ASSERT_TRUE(eventually([&] { return session.key_waiting(); }));
@@ -232,7 +125,7 @@ TEST(TerminalSession, DiscardDropsTheBufferAndWhatTheTerminalHolds) {
 }
 
 TEST(TerminalSession, AHungUpTerminalEndsTheKeys) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   TerminalSession session(term.tty(), TerminalKind{}, kQuick);
   term.hang_up();
   EXPECT_EQ(session.next_key(), std::nullopt);
@@ -242,11 +135,11 @@ TEST(TerminalSession, AHungUpTerminalEndsTheKeys) {
 }
 
 TEST(TerminalSession, AChildGetsTheFoundModeAndTheCursorIsReadBackAfterIt) {
-  FakeTerminal term(Position{2, 2});
+  FakeTerminal term({Position{2, 2}});
   TerminalSession session(term.tty(), TerminalKind{}, kQuick);
   PosixDisplay display(session);
   Grid grid{};
-  display.present(Frame{grid, {10, 81}, CursorMark::normal, 0, 0});
+  display.present(Frame{grid, {10, 80}, CursorMark::normal, 0, 0});
 
   session.hand_over();
   EXPECT_TRUE(same_mode(term.found(), term.mode()));
@@ -257,8 +150,7 @@ TEST(TerminalSession, AChildGetsTheFoundModeAndTheCursorIsReadBackAfterIt) {
   display.forget();
   EXPECT_EQ(display.read_cursor(), (Position{25, 3}));
   EXPECT_EQ(session.next_key()->code, 'q') << "type-ahead survives the child";
-  // The hand-over showed the cursor where the console's stands (column 81
-  // shows in column 80).
+  // The hand-over showed the cursor where the console's stands.
   EXPECT_NE(term.output().find("\x1b[10;80H"), std::string::npos);
 }
 
@@ -280,7 +172,7 @@ Grid grid_with(std::string_view text, int row) {
 // Frames are kept until the program waits, then go out in one write, the
 // scrolls and bells of all of them included.
 TEST(TerminalSession, FramesGoOutInOneWriteWhenTheProgramWaits) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   Writes writes;
   TerminalSession session(term.tty(), TerminalKind{}, writes.options());
   const std::size_t at_start = writes.list.size();
@@ -303,7 +195,7 @@ TEST(TerminalSession, FramesGoOutInOneWriteWhenTheProgramWaits) {
 // A caller polling for a key gets its first looks at once; the look after
 // them waits, and shows the screen first.
 TEST(TerminalSession, APollingCallerIsShownTheScreenWhenItStartsToWait) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   Writes writes;
   TerminalSession session(term.tty(), TerminalKind{}, writes.options());
   const std::size_t at_start = writes.list.size();
@@ -319,7 +211,7 @@ TEST(TerminalSession, APollingCallerIsShownTheScreenWhenItStartsToWait) {
 
 // A character code page 437 cannot hold is refused with the bell.
 TEST(TerminalSession, ACharacterWithoutACodeRingsTheBell) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   Writes writes;
   TerminalSession session(term.tty(), TerminalKind{}, writes.options());
   term.type(
@@ -334,7 +226,7 @@ TEST(TerminalSession, ACharacterWithoutACodeRingsTheBell) {
 // Ending while the terminal is too small takes the "enlarge" line away and
 // leaves the cursor at the top of a clean screen.
 TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   Writes writes;
   {
     TerminalSession session(term.tty(), TerminalKind{}, writes.options());
@@ -359,7 +251,7 @@ TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
 // burst goes in pieces, each ending where a row's drawing ends, the first
 // one small.
 TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   Writes writes;
   TerminalSession session(term.tty(), TerminalKind{}, writes.options());
   Grid grid{};
@@ -420,7 +312,7 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeTerminal term(Position{3, 1});
+    FakeTerminal term({Position{3, 1}});
     for (const auto& [query, reply] : c.answers) term.answer(query, reply);
     const auto started = std::chrono::steady_clock::now();
     TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", nullptr}), kQuick);
@@ -431,7 +323,7 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
     session.discard_keys();
   }
   // With COLORTERM there is nothing to ask.
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   {
     TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", "truecolor"}),
                             kQuick);
@@ -442,7 +334,7 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
 }
 
 TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {
-  FakeTerminal term(Position{1, 1});
+  FakeTerminal term({Position{1, 1}});
   const char* tmux = "/tmp/tmux-0/default,99,0";
   term.resize(24, 80);
   const auto in_tmux = size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux});

@@ -329,7 +329,11 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
 TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   const InterpreterFolder folder(
       "trap 'kill $s; echo passed > \"$IVRA_MARK\"; exit 9' TERM\n"
-      "sleep 60 & s=$!\n"
+      // "running" once the background program says it runs: until then the
+      // trap could not end it.
+      "sh -c 'echo > \"$1.bg\"; exec sleep 60' sh \"$IVRA_MARK\" \\\n"
+      "  < /dev/null > /dev/null 2>&1 & s=$!\n"
+      "until [ -e \"$IVRA_MARK.bg\" ]; do :; done\n"
       "echo running > \"$IVRA_MARK.run\"\n"
       "wait $s\n");
   const std::string& dir = folder.dir;
@@ -383,16 +387,27 @@ TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
 }
 
 TEST(EndToEndStart, RefusesATerminalSmallerThanTheScreen) {
-  PtyOptions o = options(kFullRun, false);
-  o.rows = 24;
-  PtyRun pty(o);
-  const termios before = pty.mode_at_start();
-  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
-  EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 1);
-  EXPECT_TRUE(await_text(pty, 4, 1, U"ivra-install: the terminal is 80 columns by 24 rows;"));
-  EXPECT_EQ(mode_differences(before, pty.mode()), "");
-  // Nothing was drawn: the shell's lines are still there.
-  EXPECT_EQ(pty.screen().cell(1, 1).ch, U'u');
+  const struct {
+    int rows, cols;
+    std::u32string says;
+  } cases[] = {
+      {24, 80, U"ivra-install: the terminal is 80 columns by 24 rows;"},
+      {25, 79, U"ivra-install: the terminal is 79 columns by 25 rows;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    PtyOptions o = options(kFullRun, false);
+    o.rows = c.rows;
+    o.cols = c.cols;
+    PtyRun pty(o);
+    const termios before = pty.mode_at_start();
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 1);
+    EXPECT_TRUE(await_text(pty, 4, 1, c.says));
+    EXPECT_EQ(mode_differences(before, pty.mode()), "");
+    // Nothing was drawn: the shell's lines are still there.
+    EXPECT_EQ(pty.screen().cell(1, 1).ch, U'u');
+  }
 }
 
 // Without cursor addressing (TERM unset, empty or dumb) the program says

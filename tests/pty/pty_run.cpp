@@ -1,6 +1,7 @@
 #include "pty/pty_run.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+
+#include "support/leftover_processes.hpp"
 
 namespace ivra::test {
 
@@ -96,6 +99,7 @@ void send_report(int fd, char kind, int value) {
 
 PtyRun::PtyRun(PtyOptions options)
     : screen_(25, 80), reply_link_rate_(options.reply_link_bits_per_second) {
+  adopt_orphans();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.cols);
@@ -124,7 +128,9 @@ PtyRun::PtyRun(PtyOptions options)
 }
 
 PtyRun::~PtyRun() {
-  if (pid_ > 0 && !status_) {
+  // A program that ended on its own must have taken what it started with it.
+  const bool ended = status_.has_value();
+  if (pid_ > 0 && !ended) {
     ::kill(pid_, SIGKILL);
     ::kill(pid_, SIGCONT);
     // Reading what the dying program still writes can fail; that must not
@@ -135,6 +141,14 @@ PtyRun::~PtyRun() {
     }
   }
   if (parent_ > 0) ::waitpid(parent_, nullptr, 0);
+  if (ended) {
+    const std::string left = processes_left_behind();
+    EXPECT_EQ(left, "") << "the program left them running";
+  } else {
+    // Killed by the harness: what it started goes with it.
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
+    (void)processes_left_behind();
+  }
   ::close(reports_);
   ::close(master_);
   ::close(slave_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/interpreter_status.hpp"
+#include "support/leftover_processes.hpp"
 #include "tool_test_support.hpp"
 
 namespace ivra::tools {
@@ -28,8 +29,12 @@ using testing::write_file;
 class IvraCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::adopt_orphans();
     std::filesystem::create_directories(c_ / "BIN");
     std::filesystem::copy_file(testing::kShowArgs, c_ / "BIN/SHOWARGS");
+  }
+  void TearDown() override {
+    EXPECT_EQ(test::processes_left_behind(), "") << "left running after the test";
   }
 
   ToolResult command(std::vector<std::string> args, std::string input = "",
@@ -327,7 +332,11 @@ TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
   write_file(c_ / "BIN/WAITER",
              "#!/bin/sh\n"
              "trap 'kill $s; echo passed > \"$MARK\"; exit 3' TERM HUP\n"
-             "sleep 60 & s=$!\n"
+             // "running" once the background program says it runs: until
+             // then the trap could not end it.
+             "sh -c 'echo > \"$1.bg\"; exec sleep 60' sh \"$MARK\" \\\n"
+             "  < /dev/null > /dev/null 2>&1 & s=$!\n"
+             "until [ -e \"$MARK.bg\" ]; do :; done\n"
              "echo running > \"$MARK.run\"\n"
              "wait $s\n",
              0755);

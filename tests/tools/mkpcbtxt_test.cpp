@@ -241,6 +241,7 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
       {{file, "/I:418", "a\x1b[2Jb"}, "control byte 27 at position 2"},
       {{file, "/I:418", "line\r\nnext"}, "control byte 13 at position 5"},
       {{file, "/I:418", "tab\there"}, "control byte 9"},
+      {{file, "/I:418", "unit\x1fsep"}, "control byte 31 at position 5"},
       {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive"},
       {{file, "/R:418"}, "No backup of C:\\PCB\\GEN\\PCBTEXT keeps record 418"},
       {{file, "/R:781"}, "Record 781 is out of range"},
