@@ -216,15 +216,18 @@ bool gone(pid_t pid) {
 // Any signal that would end the installer, taken while the child runs, goes
 // to the child's whole tree: a hang-up or a termination as it came, anything
 // else as SIGTERM. Here the child ignores it and waits for its own child,
-// which ends of it: the child then ends of itself, well within the grace.
+// which (once it has its default back) ends of it: the child then ends of
+// itself, well within the grace.
 TEST_F(Launching, AnEndingSignalGoesToTheChildsWholeTree) {
   for (int signo : {SIGTERM, SIGHUP, SIGUSR1, SIGSEGV, SIGPIPE}) {
     SCOPED_TRACE(sigabbrev_np(signo));
     const std::string child = file("child",
                                    "#!/bin/sh\n"
                                    "trap '' TERM HUP\n"
-                                   "(trap - TERM HUP; exec sleep 60) &\n"
+                                   "rm -f \"$1.ready\"\n"
+                                   "(trap - TERM HUP; : > \"$1.ready\"; exec sleep 60) &\n"
                                    "echo $! > \"$1\"\n"
+                                   "until [ -e \"$1.ready\" ]; do :; done\n"
                                    "kill -$2 $PPID\n"
                                    "wait\n"
                                    "exit 7\n",

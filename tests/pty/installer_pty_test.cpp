@@ -421,7 +421,7 @@ class SlowBoard {
   std::string record_418() const {
     std::ifstream in(text_, std::ios::binary);
     std::string record(80, '\0');
-    in.seekg(418 * 80);
+    in.seekg(std::streamoff{418} * 80);
     in.read(record.data(), 80);
     return record;
   }
