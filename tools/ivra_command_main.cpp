@@ -1,6 +1,7 @@
 // ivra-command: the command interpreter that COMSPEC names on the host. It
 // runs one DOS command line, `ivra-command /C TEXT`, by starting the program
-// itself; no host shell ever sees the text.
+// itself, or, for a DOS program, the DOS emulator; no host shell ever sees
+// the text.
 
 #include <cstdio>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "cli/program_options.hpp"
 #include "tools/command_line.hpp"
 #include "tools/dos_path.hpp"
+#include "tools/dos_program.hpp"
 #include "tools/launch.hpp"
 #include "tools/program_lookup.hpp"
 #include "tools/tool_error.hpp"
@@ -35,6 +37,11 @@ int run(const std::string& text) {
   if (line.redirections.input) redirections.input = drives.resolve(*line.redirections.input);
   if (line.redirections.output) redirections.output = drives.resolve(*line.redirections.output);
   redirections.append = line.redirections.append;
+
+  // DOS carries out a DOS program's redirections itself, on the same drives.
+  if (std::optional<ivra::tools::DosForm> form = ivra::tools::dos_form(*program))
+    return ivra::tools::run_dos_program(
+        drives, {text, line.words.front(), *program, *form, line.redirections.output.has_value()});
 
   std::vector<std::string> args(line.words.begin() + 1, line.words.end());
   return ivra::tools::run_program(*program, args, redirections);

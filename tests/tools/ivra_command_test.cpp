@@ -141,10 +141,11 @@ TEST_F(IvraCommandTest, NeverFallsBackToAHostShell) {
 // touched: a DOS batch file is no program here, and the file its output was
 // sent to keeps what it held.
 TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) {
-  write_file(c_ / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
+  // Neither a host program nor a DOS one: an .EXE without the MZ header.
+  write_file(c_ / "BIN/RUN.EXE", "@ECHO OFF\r\nECHO hello\r\n", 0755);
   write_file(c_ / "DATA/keep.txt", "kept\n");
   for (const char* text :
-       {"C:\\BIN\\RUN >C:\\DATA\\keep.txt", "C:\\BIN\\RUN.BAT >C:\\DATA\\keep.txt",
+       {"C:\\BIN\\RUN >C:\\DATA\\keep.txt", "C:\\BIN\\RUN.EXE >C:\\DATA\\keep.txt",
         "C:\\BIN\\RUN >C:\\DATA\\NEW.TXT"}) {
     ToolResult run = command({"/C", text});
     EXPECT_EQ(run.status, 1) << text;

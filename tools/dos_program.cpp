@@ -1,0 +1,416 @@
+#include "tools/dos_program.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/interpreter_status.hpp"
+#include "platform/posix/child_wait.hpp"
+#include "platform/posix/die_of.hpp"
+#include "tools/dos_script.hpp"
+#include "tools/tool_error.hpp"
+
+extern char** environ;
+
+namespace ivra::tools {
+namespace {
+
+using platform::InterpreterStatus;
+using platform::status_of;
+
+constexpr std::string_view kEmulator = "dosbox";
+constexpr std::string_view kEmulatorPackage = "dosbox";
+constexpr std::string_view kConfigurationName = "DOSBOX.CONF";
+constexpr std::string_view kLogName = "DOSBOX.LOG";
+constexpr std::chrono::seconds kDefaultBound{60};
+constexpr std::chrono::seconds kLongestBound{86400};
+// Time the emulator gets to close after being asked to, at the bound or on
+// an ending signal. It holds nothing to save, and asked while it starts up
+// it does not hear; and this stays well inside the grace the installer
+// gives this interpreter, so that the folder is always removed in time.
+constexpr std::chrono::seconds kEndGrace{1};
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string extension_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = upper(c);
+  return ext;
+}
+
+int fail(InterpreterStatus status, const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return status_of(status);
+}
+
+// The emulator on PATH, as a shell would find it; nullopt when none.
+std::optional<std::string> find_emulator() {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    std::string folder(rest.substr(0, colon));
+    if (folder.empty()) folder = ".";
+    std::string candidate = folder + "/" + std::string(kEmulator);
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// A folder of our own under TMPDIR, gone with everything in it, whatever the
+// emulator left there, when this goes out of scope.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ivra-command-dos-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr)
+      throw ToolError("Cannot make a private folder for the DOS emulator: " +
+                      std::string(std::strerror(errno)));
+    path_ = std::filesystem::absolute(name.data()).string();
+  }
+  ~PrivateFolder() { remove(); }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  void remove() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+    path_.clear();
+  }
+  const std::string& path() const { return path_; }
+  // A file of ours inside; DOS names its new files in capitals.
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+void write_whole(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (!out) throw ToolError("Cannot write " + path);
+}
+
+std::optional<std::string> read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void copy_to_standard_output(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;  // a reader that went away: nothing more to tell it
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+std::string last_line(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::string last;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+// Ends the emulator when the bound runs out: asks first, then kills. The
+// process is reached through a pidfd where the system has them, so a
+// process that has ended and been waited for is never mistaken for another
+// one with its number. (The system calls are made directly: the C library's
+// declarations of them are not usable from C++ in every release.)
+class Watchdog {
+ public:
+  Watchdog(pid_t pid, std::chrono::seconds bound)
+      : pid_(pid), pidfd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {
+    thread_ = std::thread([this, bound] { watch(bound); });
+  }
+  ~Watchdog() {
+    stop();
+    if (pidfd_ >= 0) ::close(pidfd_);
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+  // Called once the emulator has been waited for.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    woken_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool fired() const { return fired_.load(); }
+
+ private:
+  void watch(std::chrono::seconds bound) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (woken_.wait_for(lock, bound, [this] { return stopped_; })) return;
+    fired_ = true;
+    send(SIGTERM);
+    if (woken_.wait_for(lock, kEndGrace, [this] { return stopped_; })) return;
+    send(SIGKILL);
+  }
+  void send(int signo) const {
+    if (pidfd_ >= 0) {
+      ::syscall(SYS_pidfd_send_signal, pidfd_, signo, nullptr, 0);
+    } else {
+      ::kill(pid_, signo);
+    }
+  }
+
+  pid_t pid_;
+  int pidfd_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool stopped_ = false;
+  std::atomic<bool> fired_{false};
+  std::thread thread_;
+};
+
+// The environment the emulator starts with: ours, but its home is the
+// private folder (it keeps its settings file there) and SDL draws nowhere
+// and plays nothing.
+std::vector<std::string> emulator_environment(const std::string& home) {
+  std::vector<std::string> out;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text = *entry;
+    if (text.starts_with("HOME=") || text.starts_with("SDL_VIDEODRIVER=") ||
+        text.starts_with("SDL_AUDIODRIVER="))
+      continue;
+    out.emplace_back(text);
+  }
+  out.push_back("HOME=" + home);
+  out.emplace_back("SDL_VIDEODRIVER=dummy");
+  out.emplace_back("SDL_AUDIODRIVER=dummy");
+  return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup(const sigset_t& mask, const std::string& log) {
+    ::posix_spawnattr_init(&attr_);
+    ::posix_spawnattr_setsigmask(&attr_, &mask);
+    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK);
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, log.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
+  }
+  ~SpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&actions_);
+    ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  const posix_spawnattr_t* attr() const { return &attr_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+
+ private:
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t actions_;
+};
+
+// The program's name as DOS is given it: as written, with the extension it
+// was found by when the word had none.
+std::string dos_name(const DosCommand& command) {
+  const std::size_t start = command.word.find_last_of("\\/:");
+  const std::string_view name = start == std::string::npos
+                                    ? std::string_view(command.word)
+                                    : std::string_view(command.word).substr(start + 1);
+  if (name.find('.') != std::string_view::npos) return command.word;
+  return command.word + extension_of(command.program);
+}
+
+}  // namespace
+
+std::optional<DosForm> dos_form(const std::string& path) {
+  const std::string ext = extension_of(path);
+  if (ext != ".COM" && ext != ".EXE" && ext != ".BAT") return std::nullopt;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      ::access(path.c_str(), R_OK) != 0)
+    return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::array<char, 4> head{};
+  in.read(head.data(), head.size());
+  const std::string_view start(head.data(), static_cast<std::size_t>(in.gcount()));
+  // A host program, whatever its name says, is the host's to run.
+  if (start.starts_with("#!") || start ==
+                                     "\x7F"
+                                     "ELF")
+    return std::nullopt;
+  if (ext == ".COM") return DosForm::com;
+  if (ext == ".BAT") return DosForm::batch;
+  return start.starts_with("MZ") || start.starts_with("ZM") ? std::optional(DosForm::exe)
+                                                            : std::nullopt;
+}
+
+std::chrono::seconds dos_bound(const char* value) {
+  if (value == nullptr) return kDefaultBound;
+  const std::string_view text = value;
+  long long seconds = 0;
+  bool good = !text.empty() && text.size() <= 6;
+  for (char c : text) {
+    if (c < '0' || c > '9') good = false;
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (!good || seconds < 1 || seconds > kLongestBound.count())
+    throw ToolError(std::string(kDosTimeoutVariable) +
+                    " must be a whole number of seconds from 1 to 86400, not \"" +
+                    std::string(text) + "\"");
+  return std::chrono::seconds(seconds);
+}
+
+int run_dos_program(const DriveMap& drives, const DosCommand& command) {
+  std::chrono::seconds bound{};
+  try {
+    bound = dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
+  } catch (const ToolError& error) {
+    return fail(InterpreterStatus::cannot_start, error.what());
+  }
+  const std::optional<std::string> emulator = find_emulator();
+  if (!emulator)
+    return fail(InterpreterStatus::not_found,
+                "Bad command or file name\n" + command.word +
+                    " is a DOS program; running it needs DOSBox, from the Debian package " +
+                    std::string(kEmulatorPackage));
+
+  DosSetup setup;
+  setup.current_drive = drives.current_drive();
+  if (drives.root(setup.current_drive).empty())
+    return fail(InterpreterStatus::cannot_start,
+                command.word + " is a DOS program, and DOS needs its current drive " +
+                    std::string(1, setup.current_drive) + ": mapped to a folder (IVRA_DRIVE_" +
+                    std::string(1, setup.current_drive) + ")");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string& root = drives.root(letter);
+    std::error_code error;
+    if (!root.empty() && std::filesystem::is_directory(root, error))
+      setup.roots[static_cast<std::size_t>(letter - 'A')] =
+          std::filesystem::absolute(root).lexically_normal().string();
+  }
+  setup.private_drive = '\0';
+  for (char letter = 'Y'; letter >= 'A' && setup.private_drive == '\0'; --letter)
+    if (drives.root(letter).empty() && letter != setup.current_drive) setup.private_drive = letter;
+  if (setup.private_drive == '\0')
+    return fail(InterpreterStatus::cannot_start,
+                "Every drive letter is mapped; the DOS emulator needs one for itself");
+  setup.program = dos_name(command);
+  setup.line = with_program(command.text, setup.program);
+  setup.batch = command.form == DosForm::batch;
+  setup.capture_output = !command.output_redirected;
+
+  PrivateFolder folder;
+  setup.private_folder = folder.path();
+  try {
+    write_whole(folder / kConfigurationName, dos_configuration(setup));
+    write_whole(folder / kDosBatchName, dos_batch(setup));
+  } catch (const ToolError& error) {
+    const bool syntax = std::string_view(error.what()) == "Syntax error";
+    return fail(syntax ? InterpreterStatus::syntax_error : InterpreterStatus::cannot_start,
+                error.what());
+  }
+
+  std::vector<std::string> env = emulator_environment(folder.path());
+  std::vector<char*> envp = pointers(env);
+  std::vector<std::string> args = {std::string(kEmulator), "-conf", folder / kConfigurationName};
+  std::vector<char*> argv = pointers(args);
+
+  // SIGTERM and SIGHUP from here on are passed on to the emulator, which
+  // closes at once when asked.
+  platform::posix::ChildWait wait;
+  SpawnSetup spawn(wait.old_mask(), folder / kLogName);
+  pid_t child = 0;
+  const int error = ::posix_spawn(&child, emulator->c_str(), spawn.actions(), spawn.attr(),
+                                  argv.data(), envp.data());
+  if (error != 0)
+    return fail(InterpreterStatus::cannot_start,
+                "Cannot execute " + *emulator + ": " + std::strerror(error));
+  platform::posix::ChildEnd end;
+  bool timed_out = false;
+  {
+    Watchdog watchdog(child, bound);
+    end = wait.until_ended(child, kEndGrace);
+    watchdog.stop();
+    timed_out = watchdog.fired();
+  }
+  if (end.ending_signal != 0) {
+    folder.remove();
+    platform::posix::die_of(end.ending_signal);
+  }
+  if (end.error != 0)
+    return fail(InterpreterStatus::cannot_start,
+                std::string("Lost the DOS emulator: ") + std::strerror(end.error));
+
+  // What the program wrote, also when it had to be ended.
+  if (setup.capture_output) {
+    if (std::optional<std::string> out = read_whole(folder / kDosOutputName))
+      copy_to_standard_output(*out);
+  }
+  if (timed_out)
+    return fail(InterpreterStatus::timed_out,
+                command.word + " did not end within " + std::to_string(bound.count()) +
+                    " s and was ended (" + std::string(kDosTimeoutVariable) + " sets the bound)");
+  const std::string log = read_whole(folder / kLogName).value_or("");
+  if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0)
+    return fail(InterpreterStatus::cannot_start, "The DOS emulator failed: " + last_line(log));
+  const std::string level = read_whole(folder / kDosLevelName).value_or("");
+  if (last_line(level).starts_with(kDosMissingMarker))
+    return fail(InterpreterStatus::cannot_start,
+                "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
+  const int errorlevel = parse_level(level);
+  if (errorlevel < 0)
+    return fail(InterpreterStatus::cannot_start,
+                "The DOS emulator ended without running " + setup.program + ": " + last_line(log));
+  return errorlevel;
+}
+
+}  // namespace ivra::tools
