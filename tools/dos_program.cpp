@@ -26,7 +26,9 @@
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
+#include "tools/command_error.hpp"
 #include "tools/dos_script.hpp"
+#include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
 
 extern char** environ;
@@ -35,7 +37,6 @@ namespace ivra::tools {
 namespace {
 
 using platform::InterpreterStatus;
-using platform::status_of;
 
 constexpr std::string_view kEmulator = "dosbox";
 constexpr std::string_view kEmulatorPackage = "dosbox";
@@ -62,9 +63,8 @@ std::string extension_of(const std::string& path) {
   return ext;
 }
 
-int fail(InterpreterStatus status, const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return status_of(status);
+[[noreturn]] void fail(InterpreterStatus status, const std::string& message) {
+  throw CommandError(status, message);
 }
 
 // The emulator on PATH, as a shell would find it; nullopt when none.
@@ -310,26 +310,25 @@ std::chrono::seconds dos_bound(const char* value) {
 }
 
 int run_dos_program(const DriveMap& drives, const DosCommand& command) {
-  std::chrono::seconds bound{};
-  try {
-    bound = dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
-  } catch (const ToolError& error) {
-    return fail(InterpreterStatus::cannot_start, error.what());
-  }
+  // No line of a batch file can hold these.
+  if (command.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    fail(InterpreterStatus::syntax_error, "Syntax error");
+  const std::chrono::seconds bound =
+      dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
   const std::optional<std::string> emulator = find_emulator();
   if (!emulator)
-    return fail(InterpreterStatus::not_found,
-                "Bad command or file name\n" + command.word +
-                    " is a DOS program; running it needs DOSBox, from the Debian package " +
-                    std::string(kEmulatorPackage));
+    fail(InterpreterStatus::not_found,
+         "Bad command or file name\n" + command.word +
+             " is a DOS program; running it needs DOSBox, from the Debian package " +
+             std::string(kEmulatorPackage));
 
   DosSetup setup;
   setup.current_drive = drives.current_drive();
   if (drives.root(setup.current_drive).empty())
-    return fail(InterpreterStatus::cannot_start,
-                command.word + " is a DOS program, and DOS needs its current drive " +
-                    std::string(1, setup.current_drive) + ": mapped to a folder (IVRA_DRIVE_" +
-                    std::string(1, setup.current_drive) + ")");
+    fail(InterpreterStatus::cannot_start,
+         command.word + " is a DOS program, and DOS needs its current drive " +
+             std::string(1, setup.current_drive) + ": mapped to a folder (IVRA_DRIVE_" +
+             std::string(1, setup.current_drive) + ")");
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string& root = drives.root(letter);
     std::error_code error;
@@ -341,23 +340,23 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   for (char letter = 'Y'; letter >= 'A' && setup.private_drive == '\0'; --letter)
     if (drives.root(letter).empty() && letter != setup.current_drive) setup.private_drive = letter;
   if (setup.private_drive == '\0')
-    return fail(InterpreterStatus::cannot_start,
-                "Every drive letter is mapped; the DOS emulator needs one for itself");
+    fail(InterpreterStatus::cannot_start,
+         "Every drive letter is mapped; the DOS emulator needs one for itself");
   setup.program = dos_name(command);
-  setup.line = with_program(command.text, setup.program);
+  setup.line = with_program(without_redirections(command.text), setup.program);
   setup.batch = command.form == DosForm::batch;
-  setup.capture_output = !command.output_redirected;
+  // Checked as for a host program; DOS then opens the files itself. CON is
+  // this interpreter's own stream: for output, what DOS writes is copied
+  // there; for input it is DOS's keyboard, which nobody types on.
+  const HostRedirections host = host_redirections(drives, command.redirections);
+  if (host.input) setup.input = command.redirections.input;
+  if (host.output) setup.output = command.redirections.output;
+  setup.append = command.redirections.append;
 
   PrivateFolder folder;
   setup.private_folder = folder.path();
-  try {
-    write_whole(folder / kConfigurationName, dos_configuration(setup));
-    write_whole(folder / kDosBatchName, dos_batch(setup));
-  } catch (const ToolError& error) {
-    const bool syntax = std::string_view(error.what()) == "Syntax error";
-    return fail(syntax ? InterpreterStatus::syntax_error : InterpreterStatus::cannot_start,
-                error.what());
-  }
+  write_whole(folder / kConfigurationName, dos_configuration(setup));
+  write_whole(folder / kDosBatchName, dos_batch(setup));
 
   std::vector<std::string> env = emulator_environment(folder.path());
   std::vector<char*> envp = pointers(env);
@@ -372,8 +371,8 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   const int error = ::posix_spawn(&child, emulator->c_str(), spawn.actions(), spawn.attr(),
                                   argv.data(), envp.data());
   if (error != 0)
-    return fail(InterpreterStatus::cannot_start,
-                "Cannot execute " + *emulator + ": " + std::strerror(error));
+    fail(InterpreterStatus::cannot_start,
+         "Cannot execute " + *emulator + ": " + std::strerror(error));
   platform::posix::ChildEnd end;
   bool timed_out = false;
   {
@@ -387,29 +386,29 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     platform::posix::die_of(end.ending_signal);
   }
   if (end.error != 0)
-    return fail(InterpreterStatus::cannot_start,
-                std::string("Lost the DOS emulator: ") + std::strerror(end.error));
+    fail(InterpreterStatus::cannot_start,
+         std::string("Lost the DOS emulator: ") + std::strerror(end.error));
 
   // What the program wrote, also when it had to be ended.
-  if (setup.capture_output) {
+  if (!setup.output) {
     if (std::optional<std::string> out = read_whole(folder / kDosOutputName))
       copy_to_standard_output(*out);
   }
   if (timed_out)
-    return fail(InterpreterStatus::timed_out,
-                command.word + " did not end within " + std::to_string(bound.count()) +
-                    " s and was ended (" + std::string(kDosTimeoutVariable) + " sets the bound)");
+    fail(InterpreterStatus::timed_out, command.word + " did not end within " +
+                                           std::to_string(bound.count()) + " s and was ended (" +
+                                           std::string(kDosTimeoutVariable) + " sets the bound)");
   const std::string log = read_whole(folder / kLogName).value_or("");
   if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0)
-    return fail(InterpreterStatus::cannot_start, "The DOS emulator failed: " + last_line(log));
+    fail(InterpreterStatus::cannot_start, "The DOS emulator failed: " + last_line(log));
   const std::string level = read_whole(folder / kDosLevelName).value_or("");
   if (last_line(level).starts_with(kDosMissingMarker))
-    return fail(InterpreterStatus::cannot_start,
-                "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
+    fail(InterpreterStatus::cannot_start,
+         "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
   const int errorlevel = parse_level(level);
   if (errorlevel < 0)
-    return fail(InterpreterStatus::cannot_start,
-                "The DOS emulator ended without running " + setup.program + ": " + last_line(log));
+    fail(InterpreterStatus::cannot_start,
+         "The DOS emulator ended without running " + setup.program + ": " + last_line(log));
   return errorlevel;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/command_line.hpp"
 #include "tools/dos_path.hpp"
 
 namespace ivra::tools {
@@ -36,16 +37,19 @@ struct DosCommand {
   std::string word;             // its program word, quotes removed
   std::string program;          // the host file `word` was found as
   DosForm form = DosForm::com;  //
-  bool output_redirected = false;
+  Redirections redirections;    // as taken out of `text`
 };
 
-// Runs the command under the emulator and returns the program's errorlevel,
-// or one of the interpreter's own statuses after saying why on standard
-// error: not found (no emulator installed), cannot start (a current drive
-// with no mapping, a drive the emulator cannot mount, the emulator failing,
-// DOS not reaching the program), timed out (the bound ran out: the emulator
-// is ended). An ending signal (SIGTERM, SIGHUP) meanwhile is passed on to
-// the emulator, and this process dies of it once the private folder is gone.
+// Runs the command under the emulator and returns the program's errorlevel.
+// The redirections are checked as for a host program first (so a device
+// other than NUL and CON, a folder or a pipe is refused, and nothing is
+// emptied for a command that cannot run); CON for output is this process's
+// standard output. Throws CommandError: not found (no emulator installed),
+// cannot start (a current drive with no mapping, a drive the emulator cannot
+// mount, the emulator failing, DOS not reaching the program), timed out (the
+// bound ran out and the emulator was ended), and the redirections' own. An
+// ending signal (SIGTERM, SIGHUP) meanwhile is passed on to the emulator,
+// and this process dies of it once the private folder is gone.
 int run_dos_program(const DriveMap& drives, const DosCommand& command);
 
 }  // namespace ivra::tools

@@ -82,6 +82,12 @@ std::string batch_text(std::string_view text) {
   return out;
 }
 
+// A redirection's file name, quoted again when it holds a blank.
+std::string file_name(const std::string& name) {
+  const std::string text = batch_text(name);
+  return name.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
+}
+
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -124,8 +130,12 @@ std::string dos_batch(const DosSetup& setup) {
   // (a long file name has another one in DOS), and a command DOS cannot
   // find would leave the errorlevel at 0.
   out += "IF NOT EXIST " + batch_text(setup.program) + " GOTO MISSING\r\n";
-  // Redirection first: a quote left open in the line cannot swallow it.
-  if (setup.capture_output) out += ">" + private_root + std::string(kDosOutputName) + " ";
+  if (setup.input) out += "<" + file_name(*setup.input) + " ";
+  if (setup.output) {
+    out += (setup.append ? ">>" : ">") + file_name(*setup.output) + " ";
+  } else {
+    out += ">" + private_root + std::string(kDosOutputName) + " ";
+  }
   // A batch file run without CALL would never come back here.
   if (setup.batch) out += "CALL ";
   out += batch_text(setup.line) + "\r\n";
@@ -140,16 +150,29 @@ std::string dos_batch(const DosSetup& setup) {
   return out;
 }
 
-std::string with_program(std::string_view text, std::string_view program) {
+std::string without_redirections(std::string_view text) {
+  std::string out;
+  bool quoted = false;
   std::size_t pos = 0;
-  for (;;) {
-    while (pos < text.size() && is_blank(text[pos])) ++pos;
-    if (pos >= text.size() || (text[pos] != '<' && text[pos] != '>')) break;
-    // A redirection before the program: its sign, then its file name.
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c == '"') quoted = !quoted;
+    if (quoted || (c != '<' && c != '>')) {
+      out += c;
+      ++pos;
+      continue;
+    }
     while (pos < text.size() && (text[pos] == '<' || text[pos] == '>')) ++pos;
     while (pos < text.size() && is_blank(text[pos])) ++pos;
     skip_word(text, pos);
+    out += ' ';
   }
+  return out;
+}
+
+std::string with_program(std::string_view text, std::string_view program) {
+  std::size_t pos = 0;
+  while (pos < text.size() && is_blank(text[pos])) ++pos;
   const std::size_t start = pos;
   skip_word(text, pos);
   std::string out(text.substr(0, start));

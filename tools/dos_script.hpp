@@ -5,6 +5,7 @@
 // down). Pure text: nothing here touches a file or starts a program.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,11 @@ struct DosSetup {
   char private_drive = 'Y';           // mapped to `private_folder`, unused by `roots`
   std::string private_folder;         // absolute host folder
   std::string program;                // the program as DOS finds it (C:\PCB\MKPCBTXT.EXE)
-  std::string line;                   // the whole command line DOS runs, `program` first
+  std::string line;                   // the command DOS runs, `program` first, no redirection
   bool batch = false;                 // the program is a batch file: CALLed, so control comes back
-  bool capture_output = false;        // standard output goes to kDosOutputName
+  std::optional<std::string> input;   // <FILE, a DOS name
+  std::optional<std::string> output;  // >FILE (>>FILE when `append`); none: to kDosOutputName
+  bool append = false;
 };
 
 // The emulator's configuration: no window, no sound, no device that could
@@ -36,13 +39,19 @@ struct DosSetup {
 std::string dos_configuration(const DosSetup& setup);
 
 // The batch file, CR LF lines. Every byte of the command line reaches DOS
-// as given: a percent sign is doubled so that no variable is expanded.
+// as given: a percent sign is doubled so that no variable is expanded. The
+// redirections come first on the program's line, so that a double quote
+// left open in the command cannot take them in.
 // Throws ToolError "Syntax error" for a line break or a NUL in it.
 std::string dos_batch(const DosSetup& setup);
 
-// `text` with its program word (the first word that is not part of a
-// redirection) replaced by `program`; every other byte stays where it was,
-// redirections included, for DOS to carry out.
+// `text` with each redirection outside double quotes (its sign, the blanks
+// after it and its file name) replaced by one blank, as the interpreter takes
+// them out before the program sees its tail; every other byte is kept.
+std::string without_redirections(std::string_view text);
+
+// `text`, a command without redirections, with its program word replaced by
+// `program`; every other byte stays where it was.
 std::string with_program(std::string_view text, std::string_view program);
 
 // The errorlevel written in the level file's text; -1 when it holds none.

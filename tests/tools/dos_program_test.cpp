@@ -113,6 +113,16 @@ TEST_F(DosProgramTest, StandardOutputAndRedirectionsGoThroughDos) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
 
+  // CON is this interpreter's own standard output, not DOS's unseen screen.
+  run = command("C:\\DOS\\PRINT >CON");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Hello from DOS\r\n");
+
+  // Refused as for a host program, before DOS runs.
+  run = command("C:\\DOS\\PRINT >PRN");
+  EXPECT_EQ(run.status, 122);
+  EXPECT_EQ(run.err, "Not ready error writing device PRN\n");
+
   fs::create_directories(c_ / "OUT");
   write_file(c_ / "OUT/old.txt", "an older and longer text\r\n");
   run = command("C:\\DOS\\PRINT >c:\\out\\old.txt");
@@ -197,7 +207,7 @@ TEST(DosEmulatorMissingTest, SaysBadCommandAndNamesThePackage) {
   write_file(c / "PCB/MKPCBTXT.COM", "\xB4\x4C\xCD\x21");
   ToolResult run =
       run_tool({testing::kIvraCommand,
-                {"/C", "C:\\PCB\\MKPCBTXT x"},
+                {"/C", "C:\\PCB\\MKPCBTXT x >C:\\NEW.TXT"},
                 {{"IVRA_DRIVE_C", c.path()}, {"PATH", tmp.path()}, {"TMPDIR", tmp.path()}},
                 "",
                 ""});
@@ -207,6 +217,7 @@ TEST(DosEmulatorMissingTest, SaysBadCommandAndNamesThePackage) {
             "C:\\PCB\\MKPCBTXT is a DOS program; running it needs DOSBox, from the Debian "
             "package dosbox\n");
   EXPECT_TRUE(fs::is_empty(tmp.path()));
+  EXPECT_FALSE(fs::exists(c / "NEW.TXT"));
 }
 
 }  // namespace

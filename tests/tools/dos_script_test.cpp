@@ -20,23 +20,30 @@ namespace {
 using testing::TempFolder;
 using testing::write_file;
 
-TEST(DosScriptTest, TheProgramWordIsReplacedAndEveryOtherByteKept) {
+TEST(DosScriptTest, RedirectionsComeOutAndTheProgramWordIsReplaced) {
   struct Case {
     std::string text;
+    std::string stripped;
     std::string line;
   };
   const Case cases[] = {
       {"C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" >nul",
-       "P C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" >nul"},
-      {"  tool  a  ", "  P  a  "},
-      {"tool", "P"},
-      {"\"C:\\A B\\tool\" x", "P x"},
-      {"tool>out.txt", "P>out.txt"},
-      {">out.txt tool <in.txt x", ">out.txt P <in.txt x"},
-      {"> out.txt  <  in.txt tool x", "> out.txt  <  in.txt P x"},
-      {">>log tool", ">>log P"},
+       "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"  ",
+       "P C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"  "},
+      {"  tool  a  ", "  tool  a  ", "  P  a  "},
+      {"tool", "tool", "P"},
+      {"\"C:\\A B\\tool\" x", "\"C:\\A B\\tool\" x", "P x"},
+      {"tool>out.txt a", "tool  a", "P  a"},
+      {">out.txt tool <in.txt x", "  tool   x", "  P   x"},
+      {"> out.txt  <  \"in 1.txt\" tool x", "     tool x", "     P x"},
+      {">>log tool", "  tool", "  P"},
+      {"tool \"a>b\" \"<c\" d", "tool \"a>b\" \"<c\" d", "P \"a>b\" \"<c\" d"},
+      {"tool \"open >x", "tool \"open >x", "P \"open >x"},
   };
-  for (const Case& c : cases) EXPECT_EQ(with_program(c.text, "P"), c.line) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(without_redirections(c.text), c.stripped) << c.text;
+    EXPECT_EQ(with_program(c.stripped, "P"), c.line) << c.text;
+  }
 }
 
 DosSetup setup_for(std::string line) {
@@ -78,11 +85,12 @@ TEST(DosScriptTest, TheConfigurationMountsEachDriveAndStartsTheBatchFile) {
 }
 
 TEST(DosScriptTest, TheBatchFileRunsTheLineAsGivenAndWritesTheErrorlevelDown) {
-  DosSetup setup = setup_for("C:\\PCB\\MKPCBTXT.EXE 50% \"%PATH%\" !x >nul");
+  DosSetup setup = setup_for("C:\\PCB\\MKPCBTXT.EXE 50% \"%PATH%\" !x ");
+  setup.output = "nul";
   std::string batch = dos_batch(setup);
   EXPECT_TRUE(
       batch.starts_with("@ECHO OFF\r\nIF NOT EXIST C:\\PCB\\MKPCBTXT.EXE GOTO MISSING\r\n"
-                        "C:\\PCB\\MKPCBTXT.EXE 50%% \"%%PATH%%\" !x >nul\r\n"
+                        ">nul C:\\PCB\\MKPCBTXT.EXE 50%% \"%%PATH%%\" !x \r\n"
                         "IF ERRORLEVEL 255 GOTO L255\r\n"
                         "IF ERRORLEVEL 254 GOTO L254\r\n"))
       << batch;
@@ -100,11 +108,25 @@ TEST(DosScriptTest, TheBatchFileRunsTheLineAsGivenAndWritesTheErrorlevelDown) {
     }
   }
 
+  struct Redirected {
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    bool append;
+    std::string line;
+  };
+  const Redirected redirected[] = {
+      {std::nullopt, std::nullopt, false, ">Y:\\STDOUT.TXT CALL C:\\RUN.BAT \"open\r\n"},
+      {"C:\\IN.TXT", "nul", false, "<C:\\IN.TXT >nul CALL C:\\RUN.BAT \"open\r\n"},
+      {std::nullopt, "C:\\LOG 1%.TXT", true, ">>\"C:\\LOG 1%%.TXT\" CALL C:\\RUN.BAT \"open\r\n"},
+  };
   setup.batch = true;
-  setup.capture_output = true;
   setup.line = "C:\\RUN.BAT \"open";
-  EXPECT_NE(dos_batch(setup).find("\r\n>Y:\\STDOUT.TXT CALL C:\\RUN.BAT \"open\r\n"),
-            std::string::npos);
+  for (const Redirected& r : redirected) {
+    setup.input = r.input;
+    setup.output = r.output;
+    setup.append = r.append;
+    EXPECT_NE(dos_batch(setup).find("GOTO MISSING\r\n" + r.line), std::string::npos) << r.line;
+  }
 
   for (const std::string& line :
        {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
