@@ -28,6 +28,8 @@ depends=$(field Depends)
 # Found by dpkg-shlibdeps from the programs themselves: the C and C++ runtimes.
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "dependencies are '$depends'"
 echo "depends: $depends"
+# The DOS emulator is for a board's own DOS utility, which not every board needs.
+[[ $(field Suggests) == dosbox ]] || fail "the package suggests '$(field Suggests)', not dosbox"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
