@@ -353,6 +353,11 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
 
+  // SIGTERM and SIGHUP from here on are held and then passed on to the
+  // emulator, which closes at once when asked; held from before the private
+  // folder is made, so that one coming at any moment finds it to remove
+  // (the folder goes before the signals are let through again).
+  platform::posix::ChildWait wait;
   PrivateFolder folder;
   setup.private_folder = folder.path();
   write_whole(folder / kConfigurationName, dos_configuration(setup));
@@ -363,9 +368,6 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   std::vector<std::string> args = {std::string(kEmulator), "-conf", folder / kConfigurationName};
   std::vector<char*> argv = pointers(args);
 
-  // SIGTERM and SIGHUP from here on are passed on to the emulator, which
-  // closes at once when asked.
-  platform::posix::ChildWait wait;
   SpawnSetup spawn(wait.old_mask(), folder / kLogName);
   pid_t child = 0;
   const int error = ::posix_spawn(&child, emulator->c_str(), spawn.actions(), spawn.attr(),
