@@ -26,12 +26,11 @@
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
+#include "platform/posix/spawn.hpp"
 #include "tools/command_error.hpp"
 #include "tools/dos_script.hpp"
 #include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
-
-extern char** environ;
 
 namespace ivra::tools {
 namespace {
@@ -207,54 +206,31 @@ class Watchdog {
   std::thread thread_;
 };
 
-// The environment the emulator starts with: ours, but its home is the
-// private folder (it keeps its settings file there) and SDL draws nowhere
-// and plays nothing.
-std::vector<std::string> emulator_environment(const std::string& home) {
-  std::vector<std::string> out;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string_view text = *entry;
-    if (text.starts_with("HOME=") || text.starts_with("SDL_VIDEODRIVER=") ||
-        text.starts_with("SDL_AUDIODRIVER="))
-      continue;
-    out.emplace_back(text);
-  }
-  out.push_back("HOME=" + home);
-  out.emplace_back("SDL_VIDEODRIVER=dummy");
-  out.emplace_back("SDL_AUDIODRIVER=dummy");
-  return out;
+// The emulator's home is the private folder (it may keep a settings file
+// there), and SDL draws nowhere and plays nothing. Set in this process's own
+// environment, which the emulator inherits: nothing else runs here after it.
+void set_emulator_environment(const std::string& home) {
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-class SpawnSetup {
+// The emulator reads nothing, and what it says of itself goes to its log.
+class EmulatorFiles {
  public:
-  SpawnSetup(const sigset_t& mask, const std::string& log) {
-    ::posix_spawnattr_init(&attr_);
-    ::posix_spawnattr_setsigmask(&attr_, &mask);
-    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK);
+  explicit EmulatorFiles(const std::string& log) {
     ::posix_spawn_file_actions_init(&actions_);
     ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, log.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
   }
-  ~SpawnSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attr_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  const posix_spawnattr_t* attr() const { return &attr_; }
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  ~EmulatorFiles() { ::posix_spawn_file_actions_destroy(&actions_); }
+  EmulatorFiles(const EmulatorFiles&) = delete;
+  EmulatorFiles& operator=(const EmulatorFiles&) = delete;
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
 
  private:
-  posix_spawnattr_t attr_;
   posix_spawn_file_actions_t actions_;
 };
 
@@ -363,27 +339,29 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   write_whole(folder / kConfigurationName, dos_configuration(setup));
   write_whole(folder / kDosBatchName, dos_batch(setup));
 
-  std::vector<std::string> env = emulator_environment(folder.path());
-  std::vector<char*> envp = pointers(env);
-  std::vector<std::string> args = {std::string(kEmulator), "-conf", folder / kConfigurationName};
-  std::vector<char*> argv = pointers(args);
-
-  SpawnSetup spawn(wait.old_mask(), folder / kLogName);
-  pid_t child = 0;
-  const int error = ::posix_spawn(&child, emulator->c_str(), spawn.actions(), spawn.attr(),
-                                  argv.data(), envp.data());
-  if (error != 0)
+  set_emulator_environment(folder.path());
+  const EmulatorFiles files(folder / kLogName);
+  sigset_t no_defaults;
+  sigemptyset(&no_defaults);
+  // The emulator starts with the signal mask this interpreter was started with.
+  const platform::posix::Spawned child = platform::posix::spawn_child(
+      *emulator, {"-conf", folder / kConfigurationName}, files.get(), wait.old_mask(), no_defaults);
+  if (child.error != 0)
     fail(InterpreterStatus::cannot_start,
-         "Cannot execute " + *emulator + ": " + std::strerror(error));
+         "Cannot execute " + *emulator + ": " + std::strerror(child.error));
   platform::posix::ChildEnd end;
   bool timed_out = false;
   {
-    Watchdog watchdog(child, bound);
-    end = wait.until_ended(child, kEndGrace);
+    Watchdog watchdog(child.pid, bound);
+    end = wait.until_ended(child.pid, kEndGrace);
     watchdog.stop();
     timed_out = watchdog.fired();
   }
-  if (end.ending_signal != 0) {
+  // Asked to end, the interpreter ends as the program did: a DOS program
+  // that had finished of itself has its errorlevel told, as a host
+  // program's status is; otherwise this process dies of the signal.
+  const std::string level = read_whole(folder / kDosLevelName).value_or("");
+  if (end.ending_signal != 0 && parse_level(level) < 0) {
     folder.remove();
     platform::posix::die_of(end.ending_signal);
   }
@@ -403,7 +381,6 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   const std::string log = read_whole(folder / kLogName).value_or("");
   if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0)
     fail(InterpreterStatus::cannot_start, "The DOS emulator failed: " + last_line(log));
-  const std::string level = read_whole(folder / kDosLevelName).value_or("");
   if (last_line(level).starts_with(kDosMissingMarker))
     fail(InterpreterStatus::cannot_start,
          "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");

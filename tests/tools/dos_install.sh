@@ -58,7 +58,7 @@ start=$(date +%s%N)
 install
 took=$((($(date +%s%N) - start) / 1000000))
 [ "$status" -eq 0 ] || fail "the installer did not end with status 0 after errorlevel 0"
-grep -q -F "ivra-install: installed: $utility_command ended with status 0" "$work/errors" ||
+[ "$(cat "$work/errors")" = "ivra-install: installed: the command ended with status 0: $utility_command" ] ||
   fail "the outcome line is not the installed one"
 success_box || fail "the success box was not shown after errorlevel 0"
 abort_box && fail "the abort box was shown after errorlevel 0"
@@ -69,8 +69,8 @@ rm "$board/TAIL.OUT"
 cp "$dos/TAIL3.COM" "$board/PCB/MKPCBTXT.COM"
 install
 [ "$status" -eq 1 ] || fail "the installer did not end with status 1 after errorlevel 3"
-grep -q -F "ivra-install: not installed: " "$work/errors" || fail "the outcome line does not say not installed"
-grep -q -F "status 3" "$work/errors" || fail "the outcome line does not name status 3"
+[ "$(cat "$work/errors")" = "ivra-install: not installed: the board's text utility ended with status 3: $utility_command" ] ||
+  fail "the outcome line does not say the utility ended with status 3"
 abort_box || fail "the abort box was not shown after errorlevel 3"
 success_box && fail "the success box was shown after errorlevel 3"
 cmp -s "$board/TAIL.OUT" <(expected_tail) || fail "the DOS utility did not run"

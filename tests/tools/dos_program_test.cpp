@@ -178,7 +178,8 @@ bool process_running_with(const std::string& needle) {
 }
 
 TEST_F(DosProgramTest, AnEndingSignalReachesTheEmulator) {
-  for (int signo : {SIGTERM, SIGHUP}) {
+  // Any signal that would end ivra-command ends the emulator first.
+  for (int signo : {SIGTERM, SIGHUP, SIGUSR1}) {
     RunningTool tool(call("C:\\DOS\\HANG"));
     // The emulator runs once its private folder is there; give it time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
