@@ -76,6 +76,19 @@ success_box && fail "the success box was shown after errorlevel 3"
 cmp -s "$board/TAIL.OUT" <(expected_tail) || fail "the DOS utility did not run"
 echo "errorlevel 3: the abort box, exit 1, and the line names status 3"
 
+# A DOS utility that waits for a key nobody types is ended at the bound, and
+# the install ends on the abort box.
+cp "$dos/HANG.COM" "$board/PCB/MKPCBTXT.COM"
+status=0
+(cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
+  IVRA_DOS_TIMEOUT=2 TMPDIR="$work/tmp" setsid --wait "$installer" <"$work/answers" \
+  >"$work/screen" 2>"$work/errors") || status=$?
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 after the bound"
+grep -q -F "ivra-install: not installed: the command interpreter ended C:\PCB\mkpcbtxt when it ran past its time" \
+  "$work/errors" || fail "the outcome line does not tell the bound ran out"
+abort_box || fail "the abort box was not shown after the bound"
+echo "a DOS utility that never ends: ended at the bound, the abort box, exit 1"
+
 # The host stand-in copied beside the DOS utility is found first and does the
 # real work; the DOS utility does not run.
 rm "$board/TAIL.OUT"
