@@ -273,10 +273,10 @@ std::chrono::seconds dos_bound(const char* value) {
   if (value == nullptr) return kDefaultBound;
   const std::string_view text = value;
   long long seconds = 0;
-  bool good = !text.empty() && text.size() <= 6;
-  for (char c : text) {
-    if (c < '0' || c > '9') good = false;
-    seconds = seconds * 10 + (c - '0');
+  bool good = !text.empty() && text.size() <= 6;  // 86400 has five digits
+  for (std::size_t i = 0; good && i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') good = false;
+    seconds = seconds * 10 + (text[i] - '0');
   }
   if (!good || seconds < 1 || seconds > kLongestBound.count())
     throw ToolError(std::string(kDosTimeoutVariable) +
