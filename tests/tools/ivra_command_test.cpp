@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -113,8 +115,14 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
     std::string message;
     InterpreterStatus status;
   };
+  // Only an MKPCBTXT.EXE is there that is neither a host program nor a DOS
+  // one (no MZ header). A DOS one runs in DOSBox: dos_program_test.cpp.
+  write_file(c_ / "PCB/MKPCBTXT.EXE", "not a program", 0755);
   const Case cases[] = {
       {{"/C", "C:\\BIN\\NOSUCH x"}, "Bad command or file name\n", InterpreterStatus::not_found},
+      {{"/C", "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\">nul"},
+       "Bad command or file name\n",
+       InterpreterStatus::not_found},
       {{"/C", "C:\\BIN x"}, "Bad command or file name\n", InterpreterStatus::not_found},
       {{"/C", "echo hello"}, "Bad command or file name\n", InterpreterStatus::not_found},
       {{"/C", "CON"}, "Bad command or file name\n", InterpreterStatus::not_found},
@@ -140,7 +148,7 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
     EXPECT_EQ(run.out, "") << c.args.back();
     EXPECT_EQ(run.err, c.message) << c.args.back();
   }
-  EXPECT_EQ(testing::snapshot(c_.path()).size(), 1u);  // only SHOWARGS
+  EXPECT_EQ(testing::snapshot(c_.path()).size(), 2u);  // only SHOWARGS and MKPCBTXT.EXE
   for (const char* drive : {"IVRA_DRIVE_C", "IVRA_CURRENT_DRIVE"}) {
     ToolResult run = run_tool(
         {testing::kIvraCommand, {"/C", "C:\\BIN\\SHOWARGS"}, {{drive, ""}}, work_.path(), ""});
@@ -191,7 +199,14 @@ TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) 
   write_file(c_ / "BIN/DATA", "not a program\n", 0755);
   write_file(c_ / "BIN/FOREIGN", foreign, 0755);
   write_file(c_ / "BIN/SHORT", elf.substr(0, 40), 0755);
-  write_file(c_ / "BIN/HALF", elf.substr(0, elf.size() / 2), 0755);
+  // Whole headers, cut short in its first loaded segment: exec takes it and
+  // the program dies before its first instruction.
+  ASSERT_EQ(elf[4], '\x02') << "the cut below reads a 64-bit ELF's header";
+  std::uint64_t table = 0;
+  std::uint16_t entries = 0;
+  std::memcpy(&table, elf.data() + 32, sizeof table);  // e_phoff of a 64-bit ELF
+  std::memcpy(&entries, elf.data() + 56, sizeof entries);
+  write_file(c_ / "BIN/HALF", elf.substr(0, table + entries * 56 + 16), 0755);
   write_file(c_ / "BIN/LOOP", "#!" + (c_ / "BIN/LOOP") + "\n", 0755);
   // Six scripts each naming the next: one more than the system follows.
   write_file(c_ / "BIN/S0", "#!/bin/sh\necho deep\n", 0755);
