@@ -206,7 +206,7 @@ TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) 
   std::uint16_t entries = 0;
   std::memcpy(&table, elf.data() + 32, sizeof table);  // e_phoff of a 64-bit ELF
   std::memcpy(&entries, elf.data() + 56, sizeof entries);
-  write_file(c_ / "BIN/HALF", elf.substr(0, table + std::size_t{entries} * 56 + 16), 0755);
+  write_file(c_ / "BIN/HALF", elf.substr(0, table + std::uint64_t{entries} * 56 + 16), 0755);
   write_file(c_ / "BIN/LOOP", "#!" + (c_ / "BIN/LOOP") + "\n", 0755);
   // Six scripts each naming the next: one more than the system follows.
   write_file(c_ / "BIN/S0", "#!/bin/sh\necho deep\n", 0755);
