@@ -209,5 +209,76 @@ TEST_F(Launching, AChildThatIgnoresTheEndingSignalIsKilledAfterTheGrace) {
   EXPECT_EQ(report.signal, SIGKILL);
 }
 
+bool gone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Any signal that would end the installer, taken while the child runs, goes
+// to the child's whole tree: a hang-up or a termination as it came, anything
+// else as SIGTERM. Here the child ignores it and waits for its own child,
+// which ends of it: the child then ends of itself, well within the grace.
+TEST_F(Launching, AnEndingSignalGoesToTheChildsWholeTree) {
+  for (int signo : {SIGTERM, SIGHUP, SIGUSR1, SIGSEGV, SIGPIPE}) {
+    SCOPED_TRACE(sigabbrev_np(signo));
+    const std::string child = file("child",
+                                   "#!/bin/sh\n"
+                                   "trap '' TERM HUP\n"
+                                   "(trap - TERM HUP; exec sleep 60) &\n"
+                                   "echo $! > \"$1\"\n"
+                                   "kill -$2 $PPID\n"
+                                   "wait\n"
+                                   "exit 7\n",
+                                   0755);
+    const LaunchReport report = launcher_.run(child, {dir_ + "/grandchild", sigabbrev_np(signo)});
+    EXPECT_EQ(report.ending_signal, signo);
+    EXPECT_EQ(report.signal, 0) << "the grandchild did not get the signal";
+    EXPECT_EQ(report.exit_status, 7);
+    EXPECT_TRUE(gone(std::stoi(read("grandchild"))));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, signo)) << "taken by the wait, not left to kill us";
+  }
+}
+
+// What the child leaves running when it ends is killed before the run
+// returns, not waited for: nobody is left to tell what it does.
+TEST_F(Launching, WhatAnEndedChildLeavesRunningIsKilled) {
+  // Ending of itself, and killed from outside.
+  for (const char* end : {"exit 0", "kill -KILL $$"}) {
+    SCOPED_TRACE(end);
+    const std::string child = file("child",
+                                   "#!/bin/sh\n"
+                                   "(sleep 60; echo survived > \"$1.survived\") &\n"
+                                   "echo $! > \"$1\"\n" +
+                                       std::string(end) + "\n",
+                                   0755);
+    const LaunchReport report = launcher_.run(child, {dir_ + "/left"});
+    EXPECT_GE(report.leftovers, 1);  // the subshell, and its sleep once started
+    EXPECT_EQ(report.ending_signal, 0);
+    EXPECT_TRUE(gone(std::stoi(read("left"))));
+    EXPECT_EQ(read("left.survived"), "") << "waited for rather than killed";
+  }
+}
+
+// A tree that ignores the signal: the child waits on, so the grace runs
+// out, and the whole tree is killed.
+TEST_F(Launching, ATreeThatIgnoresTheEndingSignalIsKilledAfterTheGrace) {
+  PosixLauncher hasty(nullptr, std::chrono::milliseconds(200));
+  const std::string child = file("child",
+                                 "#!/bin/sh\n"
+                                 "trap '' TERM\n"
+                                 "sleep 60 &\n"
+                                 "echo $! > \"$1\"\n"
+                                 "kill -TERM $PPID\n"
+                                 "wait\n",
+                                 0755);
+  const auto started = std::chrono::steady_clock::now();
+  const LaunchReport report = hasty.run(child, {dir_ + "/grandchild"});
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_EQ(report.ending_signal, SIGTERM);
+  EXPECT_EQ(report.signal, SIGKILL);
+  EXPECT_TRUE(gone(std::stoi(read("grandchild"))));
+}
+
 }  // namespace
 }  // namespace ivra::platform::posix
