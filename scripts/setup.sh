@@ -7,7 +7,8 @@
 #                              manual pages, dpkg-dev, file and lintian for the
 #                              package,
 #                              libpng, zlib and the console font for the pictures,
-#                              clang-format and clang-tidy for the static checks
+#                              clang-format and clang-tidy for the static checks,
+#                              nasm and dosbox for the DOS programs' tests
 # As root it installs whatever is missing with apt-get, needing no terminal
 # and no input. Otherwise it names the missing packages and how to install
 # them, and exits with status 1.
@@ -16,7 +17,7 @@ set -euo pipefail
 product=(cmake ninja-build g++)
 test=("${product[@]}" clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
       libvterm-dev pkg-config mandoc dpkg-dev file lintian tmux libpng-dev zlib1g-dev console-data
-      clang-format clang-tidy)
+      clang-format clang-tidy nasm dosbox)
 
 case ${1:-} in
   product) wanted=("${product[@]}") ;;

@@ -36,6 +36,12 @@ class DriveMap {
   // ToolError "Invalid drive" for a drive with no mapping.
   std::string resolve(std::string_view dos_path) const;
 
+  // The host folder drive `letter` ('A' to 'Z') maps to; empty when none.
+  const std::string& root(char letter) const {
+    return roots_[static_cast<std::size_t>(letter - 'A')];
+  }
+  char current_drive() const { return current_; }
+
  private:
   DriveMap(std::array<std::string, 26> roots, char current, std::string working_folder)
       : roots_(std::move(roots)), current_(current), working_folder_(std::move(working_folder)) {}

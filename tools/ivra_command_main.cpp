@@ -1,6 +1,7 @@
 // ivra-command: the command interpreter that COMSPEC names on the host. It
 // runs one DOS command line, `ivra-command /C TEXT`, by starting the program
-// itself; no host shell ever sees the text.
+// itself, or, for a DOS program, the DOS emulator; no host shell ever sees
+// the text.
 
 #include <cstdio>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "tools/command_error.hpp"
 #include "tools/command_line.hpp"
 #include "tools/dos_path.hpp"
+#include "tools/dos_program.hpp"
 #include "tools/launch.hpp"
 #include "tools/program_lookup.hpp"
 #include "tools/redirection.hpp"
@@ -57,6 +59,15 @@ int run(const std::string& text) {
   if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
   ivra::tools::check_can_start(*program);
 
+  // A DOS program runs in the DOS emulator, and DOS carries out its
+  // redirections, on the same drives.
+  if (const std::optional<ivra::tools::DosForm> form = ivra::tools::dos_form(*program)) {
+    return as(InterpreterStatus::cannot_start, [&] {
+      return ivra::tools::run_dos_program(
+          drives, {text, line.words.front(), *program, *form, line.redirections});
+    });
+  }
+
   const ivra::tools::HostRedirections redirections =
       ivra::tools::host_redirections(drives, line.redirections);
   const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
@@ -77,7 +88,9 @@ int main(int argc, char** argv) {
           "drive, 125 the command's syntax, 126 the program cannot start, 127 no\n"
           "program found (\"Bad command or file name\").\n"
           "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
-          "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n",
+          "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n"
+          "A DOS program (.COM, .EXE, .BAT) runs in DOSBox, ended after\n"
+          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n",
       .min_operands = 1,
       .max_operands = ivra::cli::kAnyNumber};
   // The text after /C is the command line's, whatever it looks like.

@@ -7,12 +7,13 @@
 #include <array>
 #include <cerrno>
 
+#include "tools/dos_program.hpp"
+
 namespace ivra::tools {
 namespace {
 
 // Whether the host can start the file: a binary, or a script naming its
-// interpreter. A DOS batch file or DOS program, even marked executable, is
-// no program here. One that cannot be read is left to the system to judge.
+// interpreter. One that cannot be read is left to the system to judge.
 bool host_format(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return true;
@@ -30,8 +31,9 @@ bool host_format(const std::string& path) {
 
 bool is_program(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0 && host_format(path);
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // DOS knows no execute permission: a DOS program counts when it can be read.
+  return (::access(path.c_str(), X_OK) == 0 && host_format(path)) || dos_form(path).has_value();
 }
 
 bool has_extension(std::string_view word) {

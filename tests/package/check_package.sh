@@ -30,6 +30,7 @@ depends=$(field Depends)
 # Found by dpkg-shlibdeps from the programs themselves: the C and C++ runtimes.
 [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "dependencies are '$depends'"
 echo "depends: $depends"
+# The DOS emulator is for a board's own DOS utility, which not every board needs.
 [[ $(field Suggests) == dosbox ]] || fail "the package suggests '$(field Suggests)', not dosbox"
 
 # Debian's own judgement of the package. Informational tags (I:) are shown

@@ -120,8 +120,9 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
     std::string message;
     InterpreterStatus status;
   };
-  // Only the board's DOS utility is there, which the host cannot run.
-  write_file(c_ / "PCB/MKPCBTXT.EXE", std::string("MZ\x90\x00", 4), 0755);
+  // Only an MKPCBTXT.EXE is there that is neither a host program nor a DOS
+  // one (no MZ header). A DOS one runs in DOSBox: dos_program_test.cpp.
+  write_file(c_ / "PCB/MKPCBTXT.EXE", "not a program", 0755);
   const Case cases[] = {
       {{"/C", "C:\\BIN\\NOSUCH x"}, "Bad command or file name\n", InterpreterStatus::not_found},
       {{"/C", "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\">nul"},
@@ -173,13 +174,13 @@ TEST_F(IvraCommandTest, NeverFallsBackToAHostShell) {
 }
 
 // Whether the program can start is known before any redirection target is
-// touched: a DOS batch file is no program here, and the file its output was
-// sent to keeps what it held.
+// touched: an .EXE without the MZ header is neither a host program nor a DOS
+// one, and the file its output was sent to keeps what it held.
 TEST_F(IvraCommandTest, AProgramThatIsNotFoundLeavesTheRedirectionTargetAlone) {
-  write_file(c_ / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
+  write_file(c_ / "BIN/RUN.EXE", "@ECHO OFF\r\nECHO hello\r\n", 0755);
   write_file(c_ / "DATA/keep.txt", "kept\n");
   for (const char* text :
-       {"C:\\BIN\\RUN >C:\\DATA\\keep.txt", "C:\\BIN\\RUN.BAT >C:\\DATA\\keep.txt",
+       {"C:\\BIN\\RUN >C:\\DATA\\keep.txt", "C:\\BIN\\RUN.EXE >C:\\DATA\\keep.txt",
         "C:\\BIN\\RUN >C:\\DATA\\NEW.TXT"}) {
     ToolResult run = command({"/C", text});
     EXPECT_EQ(run.status, 127) << text;

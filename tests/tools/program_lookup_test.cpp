@@ -32,12 +32,16 @@ TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
   std::filesystem::create_directories(c / "BIN/FOLDER");
   write_file(c / "BIN/FOLDER.BAT", script, 0755);
   std::filesystem::create_directories(c / "BIN/DIRONLY");
-  // DOS's own forms, marked executable: no program the host can start.
-  write_file(c / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
+  // DOS's own forms, for the DOS emulator: DOS knows no execute permission.
+  write_file(c / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0644);
   const std::string dos_program("MZ\x90\x00", 4);  // an MZ header's first bytes
-  write_file(c / "BIN/DOSPROG.EXE", dos_program, 0755);
+  write_file(c / "BIN/DOSPROG.EXE", dos_program, 0644);
   write_file(c / "BIN/MIXED.COM", dos_program, 0755);
   write_file(c / "BIN/MIXED.BAT", script, 0755);
+  write_file(c / "BIN/NOTMZ.EXE", "not a program", 0644);
+  // The host stand-in copied beside the board's own DOS utility.
+  write_file(c / "BIN/MKPCBTXT", script, 0755);
+  write_file(c / "BIN/MKPCBTXT.EXE", dos_program, 0644);
 
   DriveMap drives = DriveMap::from_variables(
       [&c](std::string_view name) -> std::optional<std::string> {
@@ -63,10 +67,13 @@ TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
       {"C:\\BIN\\PLAIN", "BIN/PLAIN.EXE"},
       {"C:\\BIN\\FOLDER", "BIN/FOLDER.BAT"},
       {"C:\\BIN\\DATA", std::nullopt},
-      {"C:\\BIN\\RUN", std::nullopt},
-      {"C:\\BIN\\RUN.BAT", std::nullopt},
-      {"C:\\BIN\\DOSPROG", std::nullopt},
-      {"C:\\BIN\\MIXED", "BIN/MIXED.BAT"},
+      {"C:\\BIN\\RUN", "BIN/RUN.BAT"},
+      {"C:\\BIN\\RUN.BAT", "BIN/RUN.BAT"},
+      {"C:\\BIN\\DOSPROG", "BIN/DOSPROG.EXE"},
+      {"C:\\BIN\\MIXED", "BIN/MIXED.COM"},
+      {"C:\\BIN\\NOTMZ", std::nullopt},
+      {"C:\\BIN\\MKPCBTXT", "BIN/MKPCBTXT"},
+      {"C:\\BIN\\MKPCBTXT.EXE", "BIN/MKPCBTXT.EXE"},
       {"C:\\BIN\\DIRONLY", std::nullopt},
       // A name with an extension is tried as it is and nothing else.
       {"C:\\BIN\\TOOL.COM", std::nullopt},

@@ -67,8 +67,18 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
 RunningTool::RunningTool(const ToolCall& call) {
   write_file(files_ / "in", call.input);
   std::vector<std::string> env;
+  // A variable the call sets replaces the test's own: the first of two
+  // entries of one name is the one a program sees.
+  const auto set_by_call = [&call](std::string_view entry) {
+    for (const auto& [name, value] : call.env) {
+      if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+        return true;
+    }
+    return false;
+  };
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::string_view(*entry).rfind("IVRA_", 0) != 0) env.emplace_back(*entry);
+    const std::string_view text = *entry;
+    if (!text.starts_with("IVRA_") && !set_by_call(text)) env.emplace_back(text);
   }
   for (const auto& [name, value] : call.env) env.push_back(name + "=" + value);
 

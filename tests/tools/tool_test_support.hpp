@@ -33,7 +33,7 @@ struct ToolCall {
   std::string program;
   std::vector<std::string> args;
   // Added to the environment, after every IVRA_ variable of the test's own
-  // environment has been taken out.
+  // environment, and any of the same name, has been taken out.
   std::vector<std::pair<std::string, std::string>> env;
   std::string working_folder;  // empty: the test's own
   std::string input;           // standard input

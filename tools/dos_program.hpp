@@ -1,0 +1,55 @@
+#pragma once
+// DOS programs on the host: a .COM, an .EXE with the "MZ" header, or a .BAT
+// file, run as DOS would run it, inside the DOS emulator (DOSBox), headless.
+// Every drive mapping is mounted as that drive, the current drive is the
+// current one, and the command line's own redirections are carried out by
+// DOS on those drives. The program's errorlevel is the exit status, and
+// what it writes to DOS's standard output, unless redirected, is copied to
+// this process's standard output once it has ended. The emulator's
+// configuration, batch file and home folder live in a private temporary
+// folder that is removed on every way out.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/command_line.hpp"
+#include "tools/dos_path.hpp"
+
+namespace ivra::tools {
+
+enum class DosForm { com, exe, batch };
+
+// The DOS form of host file `path`: by its name's extension (any letter
+// case) and, for .EXE, by its first two bytes ("MZ" or "ZM"); nullopt for
+// any other file, for one that cannot be read, and for a host program
+// (a binary or a "#!" script) whatever its name.
+std::optional<DosForm> dos_form(const std::string& path);
+
+// How long a DOS program may run: IVRA_DOS_TIMEOUT, in whole seconds from 1
+// to 86400, 60 when unset. Throws ToolError for any other value.
+inline constexpr std::string_view kDosTimeoutVariable = "IVRA_DOS_TIMEOUT";
+std::chrono::seconds dos_bound(const char* value);
+
+struct DosCommand {
+  std::string text;             // the command line as given, redirections and all
+  std::string word;             // its program word, quotes removed
+  std::string program;          // the host file `word` was found as
+  DosForm form = DosForm::com;  //
+  Redirections redirections;    // as taken out of `text`
+};
+
+// Runs the command under the emulator and returns the program's errorlevel.
+// The redirections are checked as for a host program first (so a device
+// other than NUL and CON, a folder or a pipe is refused, and nothing is
+// emptied for a command that cannot run); CON for output is this process's
+// standard output. Throws CommandError: not found (no emulator installed),
+// cannot start (a current drive with no mapping, a drive the emulator cannot
+// mount, the emulator failing, DOS not reaching the program), timed out (the
+// bound ran out and the emulator was ended), and the redirections' own. An
+// ending signal (SIGTERM, SIGHUP) meanwhile is passed on to the emulator,
+// and this process dies of it once the private folder is gone.
+int run_dos_program(const DriveMap& drives, const DosCommand& command);
+
+}  // namespace ivra::tools
