@@ -115,6 +115,17 @@ Outcome failed(const Console& console, const InstallerState& state, int number, 
   return outcome;
 }
 
+// The command a dry run held back, and what it would have done.
+Outcome dry_run_outcome(const Console& console, const InstallerState& state) {
+  Outcome outcome;
+  outcome.kind = OutcomeKind::dry_run;
+  outcome.command = hook_command(state).str();
+  if (const auto& run = console.last_command()) outcome.interpreter = run->interpreter;
+  outcome.text_file = (state.pcbtext_dir + "pcbtext").str();
+  outcome.new_text = ("!" + state.ppe_dir + "ivra.ppe").str();
+  return outcome;
+}
+
 Outcome stopped(const Console& console, const InstallerState& state, console::StopReason reason,
                 int step) {
   Outcome outcome;
@@ -130,6 +141,9 @@ Outcome stopped(const Console& console, const InstallerState& state, console::St
     case console::StopReason::ending_signal:
       outcome.kind = OutcomeKind::ending_signal;
       if (const auto& run = console.last_command()) outcome.signal = run->report.ending_signal;
+      break;
+    case console::StopReason::dry_run:
+      outcome = dry_run_outcome(console, state);
       break;
   }
   return outcome;

@@ -67,6 +67,8 @@ std::string what_happened(const Outcome& o) {
     case OutcomeKind::killed_after_install:
       return "the command had ended with status 0 when the installer was ended by " +
              signal_words(o.signal);
+    case OutcomeKind::dry_run:
+      return "the command would be run";
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +
@@ -80,6 +82,7 @@ std::string what_happened(const Outcome& o) {
 int exit_status(const Outcome& outcome) {
   switch (outcome.kind) {
     case OutcomeKind::installed:
+    case OutcomeKind::dry_run:
       return 0;
     case OutcomeKind::ending_signal:
     case OutcomeKind::killed:
@@ -93,8 +96,9 @@ int exit_status(const Outcome& outcome) {
 std::string outcome_line(const Outcome& outcome) {
   const bool done =
       outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
-  return std::string("ivra-install: ") + (done ? "installed: " : "not installed: ") +
-         what_happened(outcome);
+  const char* verdict = done ? "installed: " : "not installed: ";
+  if (outcome.kind == OutcomeKind::dry_run) verdict = "dry run, nothing started: ";
+  return std::string("ivra-install: ") + verdict + what_happened(outcome);
 }
 
 }  // namespace ivra::installer

@@ -23,6 +23,7 @@ enum class OutcomeKind {
   killed_after_install,  // ... after the command had done it: entry 418 is set
   failed,                // another failure, shown by the abort box
   failure_report,        // a failure the abort box does not take: the failure report
+  dry_run,               // a dry run reached the command: shown, not run
 };
 
 struct Outcome {
@@ -35,6 +36,10 @@ struct Outcome {
   int signal = 0;                // the signal that ended the child, or this program
   int question = 0;              // the question under way: 1 to 3, 0 before them
   int failure = 0;               // the failure number
+  // The board's text file as the command names it, and the text the
+  // command sets entry 418 to, for a dry run's preview.
+  std::string text_file;
+  std::string new_text;
 };
 
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.

@@ -1,0 +1,18 @@
+#pragma once
+// The board's text file read through the same drive mapping as the command
+// interpreter and the board's tools use (IVRA_DRIVE_x, IVRA_CURRENT_DRIVE).
+
+#include <cstddef>
+#include <string>
+
+#include "options/dry_run.hpp"
+
+namespace ivra::options {
+
+inline constexpr std::size_t kHookEntry = 418;
+
+// Entry 418 of the text file `text_file`, a DOS path as the command names
+// it (code page 437 bytes, the same bytes the interpreter is given).
+EntryNow read_entry_now(const std::string& text_file);
+
+}  // namespace ivra::options
