@@ -56,15 +56,26 @@ std::string without_trailing_slashes(std::string root) {
 
 }  // namespace
 
-bool is_null_device(std::string_view name) {
+std::optional<DosDevice> dos_device(std::string_view name) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  // As in DOS, the device is there in every folder and under every
-  // extension: C:\TEMP\NUL and NUL.TXT are the null device too.
   const std::size_t start = name.find_last_of("\\/:");
   if (start != std::string_view::npos) name.remove_prefix(start + 1);
   const std::size_t dot = name.find('.');
   if (dot != std::string_view::npos) name = name.substr(0, dot);
-  return same_name(name, "NUL");
+  if (same_name(name, "NUL")) return DosDevice::nul;
+  if (same_name(name, "CON")) return DosDevice::con;
+  if (same_name(name, "PRN")) return DosDevice::prn;
+  if (same_name(name, "AUX")) return DosDevice::aux;
+  if (name.size() == 4) {
+    const char digit = name[3];
+    if (same_name(name.substr(0, 3), "LPT") && digit >= '1' && digit <= '3') return DosDevice::lpt;
+    if (same_name(name.substr(0, 3), "COM") && digit >= '1' && digit <= '4') return DosDevice::com;
+  }
+  return std::nullopt;
+}
+
+bool is_null_device(std::string_view name) {
+  return dos_device(name) == DosDevice::nul;
 }
 
 std::optional<std::string> find_entry(const std::string& folder, std::string_view name) {

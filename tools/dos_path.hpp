@@ -45,8 +45,16 @@ class DriveMap {
   std::string working_folder_;         // host folder, absolute
 };
 
-// Whether `name` is the DOS null device: NUL as the last component, in any
-// folder, with any extension and in any letter case.
+// The DOS devices that a file name can stand for. As in DOS, a device is
+// there in every folder and under every extension, in any letter case, with
+// or without a colon: C:\TEMP\NUL, nul.txt and CON: are devices too.
+enum class DosDevice { nul, con, prn, aux, lpt, com };
+
+// The device that `name` stands for, by its last component; nullopt for a
+// file name. LPT1 to LPT3 and COM1 to COM4 are the numbered ones.
+std::optional<DosDevice> dos_device(std::string_view name);
+
+// Whether `name` is the DOS null device NUL.
 bool is_null_device(std::string_view name);
 
 // The entry of host folder `folder` whose name equals `name` ignoring ASCII

@@ -9,35 +9,60 @@
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "platform/interpreter_status.hpp"
+#include "tools/command_error.hpp"
 #include "tools/command_line.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/launch.hpp"
 #include "tools/program_lookup.hpp"
+#include "tools/redirection.hpp"
+#include "tools/start_check.hpp"
 #include "tools/tool_error.hpp"
 
 namespace {
 
+using ivra::platform::InterpreterStatus;
+using ivra::tools::CommandError;
 using ivra::tools::ToolError;
 
 bool is_run_switch(std::string_view arg) {
   return arg == "/C" || arg == "/c";
 }
 
+// A refusal of a step, given the status that names what failed.
+template <typename Step>
+auto as(InterpreterStatus status, Step step) {
+  try {
+    return step();
+  } catch (const CommandError&) {
+    throw;
+  } catch (const ToolError& error) {
+    throw CommandError(status, error.what());
+  }
+}
+
+// In this order, so that nothing is touched for a command that cannot run:
+// the text is taken apart, the program found and checked, and only then are
+// the redirection targets opened.
 int run(const std::string& text) {
-  ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
-  ivra::tools::CommandLine line = ivra::tools::parse_command_line(text);
+  const auto drives =
+      as(InterpreterStatus::drive_error, [] { return ivra::tools::DriveMap::from_environment(); });
+  const auto line =
+      as(InterpreterStatus::syntax_error, [&] { return ivra::tools::parse_command_line(text); });
   if (line.words.empty()) return 0;
 
-  std::optional<std::string> program = ivra::tools::find_program(drives, line.words.front());
-  if (!program) throw ToolError("Bad command or file name");
+  const std::optional<std::string> program = as(InterpreterStatus::drive_error, [&] {
+    return ivra::tools::find_program(drives, line.words.front());
+  });
+  if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
+  ivra::tools::check_can_start(*program);
 
-  ivra::tools::HostRedirections redirections;
-  if (line.redirections.input) redirections.input = drives.resolve(*line.redirections.input);
-  if (line.redirections.output) redirections.output = drives.resolve(*line.redirections.output);
-  redirections.append = line.redirections.append;
-
-  std::vector<std::string> args(line.words.begin() + 1, line.words.end());
-  return ivra::tools::run_program(*program, args, redirections);
+  const ivra::tools::HostRedirections redirections =
+      ivra::tools::host_redirections(drives, line.redirections);
+  const std::vector<std::string> args(line.words.begin() + 1, line.words.end());
+  // What is left to go wrong there is the start itself.
+  return as(InterpreterStatus::cannot_start,
+            [&] { return ivra::tools::run_program(*program, args, redirections); });
 }
 
 }  // namespace
@@ -47,7 +72,10 @@ int main(int argc, char** argv) {
       .name = "ivra-command",
       .usage = "/C TEXT",
       .help =
-          "Runs the DOS command line TEXT and ends with the program's exit status.\n"
+          "Runs the DOS command line TEXT and ends with the program's exit status,\n"
+          "or with one of its own when it fails itself: 122 a redirection, 123 a\n"
+          "drive, 125 the command's syntax, 126 the program cannot start, 127 no\n"
+          "program found (\"Bad command or file name\").\n"
           "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
           "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n",
       .min_operands = 1,
@@ -64,8 +92,8 @@ int main(int argc, char** argv) {
   }
   try {
     return run(text);
-  } catch (const ToolError& error) {
+  } catch (const CommandError& error) {
     std::fprintf(stderr, "%s\n", error.what());
-    return 1;
+    return ivra::platform::status_of(error.status());
   }
 }

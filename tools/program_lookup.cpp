@@ -44,7 +44,7 @@ bool has_extension(std::string_view word) {
 
 std::optional<std::string> find_program(const DriveMap& drives, std::string_view word) {
   // A folder, a bare drive or a device is never a program.
-  if (word.empty() || is_null_device(word)) return std::nullopt;
+  if (word.empty() || dos_device(word)) return std::nullopt;
   char last = word.back();
   if (last == '\\' || last == '/' || last == ':') return std::nullopt;
   static constexpr std::array<std::string_view, 4> kForms = {"", ".COM", ".EXE", ".BAT"};

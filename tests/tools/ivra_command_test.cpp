@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/interpreter_status.hpp"
 #include "tool_test_support.hpp"
 
 namespace ivra::tools {
@@ -101,28 +103,49 @@ TEST_F(IvraCommandTest, EndsWithTheProgramsExitStatus) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(IvraCommandTest, RefusesWithAMessageAndRunsNothing) {
+// The interpreter's own failures end it with statuses of its own, never
+// with one its program could have ended with, so that the caller can tell
+// "not found" from "the program said no".
+TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
+  using platform::InterpreterStatus;
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    InterpreterStatus status;
   };
   const Case cases[] = {
-      {{"/C", "C:\\BIN\\NOSUCH x"}, "Bad command or file name\n"},
-      {{"/C", "C:\\BIN x"}, "Bad command or file name\n"},
-      {{"/C", "echo hello"}, "Bad command or file name\n"},
-      {{"/C", "D:\\BIN\\SHOWARGS"}, "Invalid drive\n"},
-      {{"/C", "C:\\BIN\\SHOWARGS >D:\\OUT"}, "Invalid drive\n"},
-      {{"/C", "C:\\BIN\\SHOWARGS <C:\\MISSING.TXT"}, "File not found\n"},
-      {{"/C", "C:\\BIN\\SHOWARGS >C:\\NO\\SUCH\\FOLDER\\OUT"}, "File creation error\n"},
-      {{"/C", "C:\\BIN\\SHOWARGS >"}, "Syntax error\n"},
+      {{"/C", "C:\\BIN\\NOSUCH x"}, "Bad command or file name\n", InterpreterStatus::not_found},
+      {{"/C", "C:\\BIN x"}, "Bad command or file name\n", InterpreterStatus::not_found},
+      {{"/C", "echo hello"}, "Bad command or file name\n", InterpreterStatus::not_found},
+      {{"/C", "CON"}, "Bad command or file name\n", InterpreterStatus::not_found},
+      {{"/C", "D:\\BIN\\SHOWARGS"}, "Invalid drive\n", InterpreterStatus::drive_error},
+      {{"/C", "C:\\BIN\\SHOWARGS >D:\\OUT"}, "Invalid drive\n", InterpreterStatus::drive_error},
+      {{"/C", "C:\\BIN\\SHOWARGS <C:\\MISSING.TXT"},
+       "File not found\n",
+       InterpreterStatus::redirection_failed},
+      {{"/C", "C:\\BIN\\SHOWARGS >C:\\NO\\SUCH\\FOLDER\\OUT"},
+       "File creation error\n",
+       InterpreterStatus::redirection_failed},
+      {{"/C", "C:\\BIN\\SHOWARGS >C:\\BIN"},
+       "File creation error\n",
+       InterpreterStatus::redirection_failed},
+      {{"/C", "C:\\BIN\\SHOWARGS >"}, "Syntax error\n", InterpreterStatus::syntax_error},
       {{"/C", "C:\\BIN\\SHOWARGS | C:\\BIN\\SHOWARGS"},
-       "Pipes are not supported by this command interpreter\n"},
+       "Pipes are not supported by this command interpreter\n",
+       InterpreterStatus::syntax_error},
   };
   for (const Case& c : cases) {
     ToolResult run = command(c.args);
-    EXPECT_EQ(run.status, 1) << c.args.back();
+    EXPECT_EQ(run.status, platform::status_of(c.status)) << c.args.back();
     EXPECT_EQ(run.out, "") << c.args.back();
     EXPECT_EQ(run.err, c.message) << c.args.back();
+  }
+  EXPECT_EQ(testing::snapshot(c_.path()).size(), 1u);  // only SHOWARGS
+  for (const char* drive : {"IVRA_DRIVE_C", "IVRA_CURRENT_DRIVE"}) {
+    ToolResult run = run_tool(
+        {testing::kIvraCommand, {"/C", "C:\\BIN\\SHOWARGS"}, {{drive, ""}}, work_.path(), ""});
+    EXPECT_EQ(run.status, platform::status_of(InterpreterStatus::drive_error)) << drive;
+    EXPECT_NE(run.err, "") << drive;
   }
 }
 
@@ -131,7 +154,7 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndRunsNothing) {
 TEST_F(IvraCommandTest, NeverFallsBackToAHostShell) {
   write_file(c_ / "BIN/SCRIPT", "touch MARK\n", 0755);
   ToolResult run = command({"/C", "C:\\BIN\\SCRIPT"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 127);
   EXPECT_EQ(run.err, "Bad command or file name\n");
   EXPECT_TRUE(std::filesystem::is_empty(work_.path()));
   EXPECT_FALSE(std::filesystem::exists(c_ / "MARK"));
@@ -140,18 +163,120 @@ TEST_F(IvraCommandTest, NeverFallsBackToAHostShell) {
 // Whether the program can start is known before any redirection target is
 // touched: a DOS batch file is no program here, and the file its output was
 // sent to keeps what it held.
-TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) {
+TEST_F(IvraCommandTest, AProgramThatIsNotFoundLeavesTheRedirectionTargetAlone) {
   write_file(c_ / "BIN/RUN.BAT", "@ECHO OFF\r\nECHO hello\r\n", 0755);
   write_file(c_ / "DATA/keep.txt", "kept\n");
   for (const char* text :
        {"C:\\BIN\\RUN >C:\\DATA\\keep.txt", "C:\\BIN\\RUN.BAT >C:\\DATA\\keep.txt",
         "C:\\BIN\\RUN >C:\\DATA\\NEW.TXT"}) {
     ToolResult run = command({"/C", text});
-    EXPECT_EQ(run.status, 1) << text;
+    EXPECT_EQ(run.status, 127) << text;
     EXPECT_EQ(run.err, "Bad command or file name\n") << text;
   }
   EXPECT_EQ(read_file(c_ / "DATA/keep.txt"), "kept\n");
   EXPECT_FALSE(std::filesystem::exists(c_ / "DATA/NEW.TXT"));
+}
+
+// Programs that look like programs but that exec would refuse, or that would
+// die before their first instruction: each is known for what it is before
+// the file its output goes to is emptied.
+TEST_F(IvraCommandTest, AProgramThatCannotStartLeavesTheRedirectionTargetAlone) {
+  const std::string elf = read_file(testing::kShowArgs);
+  std::string foreign = elf;
+  foreign[18] = static_cast<char>(foreign[18] == '\x3E' ? '\xB7' : '\x3E');  // e_machine
+  foreign[19] = '\0';
+  write_file(c_ / "BIN/NOINTERP", "#!/no/such/interpreter\necho hi\n", 0755);
+  write_file(c_ / "BIN/PASSWD", "#!/etc/passwd\n", 0755);
+  write_file(c_ / "BIN/DATAINTERP", "#!" + (c_ / "BIN/DATA") + "\n", 0755);
+  write_file(c_ / "BIN/DATA", "not a program\n", 0755);
+  write_file(c_ / "BIN/FOREIGN", foreign, 0755);
+  write_file(c_ / "BIN/SHORT", elf.substr(0, 40), 0755);
+  write_file(c_ / "BIN/HALF", elf.substr(0, elf.size() / 2), 0755);
+  write_file(c_ / "BIN/LOOP", "#!" + (c_ / "BIN/LOOP") + "\n", 0755);
+  // Six scripts each naming the next: one more than the system follows.
+  write_file(c_ / "BIN/S0", "#!/bin/sh\necho deep\n", 0755);
+  for (int i = 1; i <= 5; ++i) {
+    write_file(c_ / ("BIN/S" + std::to_string(i)),
+               "#!" + (c_ / ("BIN/S" + std::to_string(i - 1))) + "\n", 0755);
+  }
+  write_file(c_ / "DATA/keep.txt", "kept\n");
+  struct Case {
+    const char* program;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"NOINTERP", "its interpreter /no/such/interpreter does not exist"},
+      {"PASSWD", "its interpreter /etc/passwd may not be run"},
+      {"DATAINTERP", "is not a program"},
+      {"FOREIGN", "it is an ELF program for another kind of machine"},
+      {"SHORT", "it is a truncated"},
+      {"HALF", "it is a truncated"},
+      {"LOOP", "more than 4 deep"},
+      {"S5", "more than 4 deep"},
+  };
+  for (const Case& c : cases) {
+    for (const char* redirect : {" >C:\\DATA\\keep.txt", " >C:\\DATA\\NEW.TXT"}) {
+      const std::string text = std::string("C:\\BIN\\") + c.program + redirect;
+      ToolResult run = command({"/C", text});
+      EXPECT_EQ(run.status, 126) << text << ": " << run.err;
+      EXPECT_EQ(run.err.rfind("Cannot execute " + (c_ / "BIN/") + c.program + ": ", 0), 0u)
+          << text << ": " << run.err;
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << text << ": " << run.err;
+    }
+  }
+  EXPECT_EQ(read_file(c_ / "DATA/keep.txt"), "kept\n");
+  EXPECT_FALSE(std::filesystem::exists(c_ / "DATA/NEW.TXT"));
+
+  // Not too strict: a script whose interpreter is a script within the
+  // system's depth runs.
+  ToolResult run = command({"/C", "C:\\BIN\\S4 >C:\\DATA\\keep.txt"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(c_ / "DATA/keep.txt"), "deep\n");
+}
+
+// The DOS devices are devices, never files; a pipe or another special file
+// is refused rather than waited on.
+TEST_F(IvraCommandTest, DevicesAndSpecialFilesAsRedirections) {
+  std::filesystem::create_directories(c_ / "TEMP");
+  ASSERT_EQ(::mkfifo((c_ / "TEMP/PIPE").c_str(), 0644), 0);
+  ToolResult run = command({"/C", "C:\\BIN\\SHOWARGS shown >CON"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "[shown]\n");
+  run = command({"/C", "C:\\BIN\\SHOWARGS <con: >>c:\\temp\\con.txt"}, "typed\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "typed\n");
+
+  struct Case {
+    const char* redirect;
+    const char* message;
+  };
+  const Case cases[] = {
+      {">PRN", "Not ready error writing device PRN\n"},
+      {">>aux", "Not ready error writing device AUX\n"},
+      {">C:\\TEMP\\LPT1.TXT", "Not ready error writing device LPT1\n"},
+      {">lpt3:", "Not ready error writing device LPT3\n"},
+      {">COM4", "Not ready error writing device COM4\n"},
+      {"<COM1", "Not ready error reading device COM1\n"},
+      {"<prn", "Not ready error reading device PRN\n"},
+      {">C:\\TEMP\\PIPE", "Access denied\n"},
+      {"<C:\\TEMP\\PIPE", "Access denied\n"},
+      {"<C:\\TEMP", "Access denied\n"},
+  };
+  for (const Case& c : cases) {
+    run = command({"/C", std::string("C:\\BIN\\SHOWARGS x ") + c.redirect}, "typed\n");
+    EXPECT_EQ(run.status, 122) << c.redirect;
+    EXPECT_EQ(run.out, "") << c.redirect;
+    EXPECT_EQ(run.err, c.message) << c.redirect;
+  }
+  // Names that are like devices but are not: ordinary files.
+  for (const char* name : {"LPT4", "COM5", "CONSOLE", "PRNT.TXT"}) {
+    run = command({"/C", std::string("C:\\BIN\\SHOWARGS x >C:\\TEMP\\") + name});
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    EXPECT_EQ(read_file(c_ / (std::string("TEMP/") + name)), "[x]\n") << name;
+  }
+  auto files = testing::snapshot(c_ / "TEMP");
+  EXPECT_EQ(files.size(), 4u);
+  EXPECT_TRUE(std::filesystem::is_empty(work_.path()));
 }
 
 TEST_F(IvraCommandTest, TheDosDeviceAndPathRules) {
@@ -167,7 +292,7 @@ TEST_F(IvraCommandTest, TheDosDeviceAndPathRules) {
 
   // Input from a folder is refused before anything runs.
   ToolResult run = command({"/C", "C:\\BIN\\SHOWARGS x <C:\\TEMP"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 122);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Access denied\n");
 
@@ -177,7 +302,7 @@ TEST_F(IvraCommandTest, TheDosDeviceAndPathRules) {
                   {{"IVRA_DRIVE_C", ""}},
                   work_.path(),
                   ""});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 123);
   EXPECT_EQ(run.err, "IVRA_DRIVE_C is set but empty; set it to a host folder or unset it\n");
 }
 

@@ -76,6 +76,8 @@ TEST(ProgramLookupTest, TriesTheBareNameThenComExeBat) {
       {"C:\\BIN\\", std::nullopt},
       {"C:", std::nullopt},
       {"NUL", std::nullopt},
+      {"CON", std::nullopt},
+      {"C:\\BIN\\LPT1.COM", std::nullopt},
   };
   for (const Case& t : cases) {
     std::optional<std::string> expected;
