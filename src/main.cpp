@@ -91,6 +91,7 @@ class FarewellLauncher final : public Launcher {
 struct Run {
   const ivra::options::InstallOptions& options;
   const std::string& interpreter;
+  ivra::installer::Request request;
 };
 
 // The launcher a run uses: the interpreter as found, and in a dry run one
@@ -120,12 +121,12 @@ ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams, cons
     ivra::options::AnswerKeys keys(run.options.answers);
     ivra::options::AnswerStreams quiet(nullptr);
     Platform platform{display, keys, quiet, busy, launcher.get()};
-    return ivra::installer::run_installer(platform);
+    return ivra::installer::run_installer(platform, run.request);
   }
   streams.no_console();
   headless::ScriptedKeyboard keyboard;
   Platform platform{display, keyboard, streams, busy, launcher.get()};
-  return ivra::installer::run_installer(platform);
+  return ivra::installer::run_installer(platform, run.request);
 }
 
 ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
@@ -154,7 +155,7 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   FarewellLauncher launcher(run_launcher.get(), session);
   publish_farewells(session, ivra::installer::OutcomeKind::killed);
   Platform platform{display, keyboard, keys_streams, busy, launcher};
-  return ivra::installer::run_installer(platform);
+  return ivra::installer::run_installer(platform, run.request);
 }
 
 // The outcome line goes out after the terminal has been handed back, in
@@ -215,7 +216,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ivra-install: %s\n", interpreter.problem->c_str());
     return 1;
   }
-  const Run run{split.options, interpreter.program};
+  ivra::options::BackupsOnDisk backups;
+  const Run run{split.options, interpreter.program, {split.options.job, &backups}};
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return finish(run_without_terminal(streams, run));

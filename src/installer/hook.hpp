@@ -24,6 +24,10 @@ console::CpString command_text(const InstallerState& state);
 // The hook screen, the launch, the art again and the success screen. Never
 // returns: the program ends in it.
 [[noreturn]] void run_hook(console::Console& console, InstallerState& state);
+// The same for any command of the board's text utility: `command` as
+// echoed, run with its output to the null device.
+[[noreturn]] void run_command_screens(console::Console& console, InstallerState& state,
+                                      const console::CpString& command);
 [[noreturn]] void success_screen(console::Console& console);
 // The error route's target. Never returns.
 [[noreturn]] void abort_screen(console::Console& console);

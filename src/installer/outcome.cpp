@@ -35,7 +35,11 @@ std::string signal_words(int signal) {
 std::string what_happened(const Outcome& o) {
   switch (o.kind) {
     case OutcomeKind::installed:
+      if (o.job == Job::uninstall)
+        return "entry 418 of " + o.text_file + " holds \"" + o.new_text + "\" again";
       return o.command + " ended with status 0";
+    case OutcomeKind::refused:
+      return o.refusal;
     case OutcomeKind::utility_failed:
       return "the board's text utility ended with status " + std::to_string(o.status) + ": " +
              o.command;
@@ -96,7 +100,9 @@ int exit_status(const Outcome& outcome) {
 std::string outcome_line(const Outcome& outcome) {
   const bool done =
       outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
-  const char* verdict = done ? "installed: " : "not installed: ";
+  const bool uninstall = outcome.job == Job::uninstall;
+  const char* verdict = done ? (uninstall ? "uninstalled: " : "installed: ")
+                             : (uninstall ? "not uninstalled: " : "not installed: ");
   if (outcome.kind == OutcomeKind::dry_run) verdict = "dry run, nothing started: ";
   return std::string("ivra-install: ") + verdict + what_happened(outcome);
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "installer/request.hpp"
+
 namespace ivra::installer {
 
 enum class OutcomeKind {
@@ -24,11 +26,14 @@ enum class OutcomeKind {
   failed,                // another failure, shown by the abort box
   failure_report,        // a failure the abort box does not take: the failure report
   dry_run,               // a dry run reached the command: shown, not run
+  refused,               // an uninstall found nothing it could set back
 };
 
 struct Outcome {
   OutcomeKind kind = OutcomeKind::failed;
-  std::string command;           // the command as echoed, without its redirection
+  Job job = Job::install;
+  std::string command;           // the command as echoed, without its redirection (a dry
+                                 // run's: the whole command)
   std::string interpreter;       // what COMSPEC named
   std::size_t command_size = 0;  // bytes of the command handed to the interpreter
   int status = 0;                // the command's exit status
@@ -37,9 +42,10 @@ struct Outcome {
   int question = 0;              // the question under way: 1 to 3, 0 before them
   int failure = 0;               // the failure number
   // The board's text file as the command names it, and the text the
-  // command sets entry 418 to, for a dry run's preview.
+  // command sets entry 418 to, once they are known.
   std::string text_file;
   std::string new_text;
+  std::string refusal;  // why an uninstall was refused
 };
 
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.

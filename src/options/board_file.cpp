@@ -9,13 +9,15 @@
 
 namespace ivra::options {
 
-EntryNow read_entry_now(const std::string& text_file) {
+namespace {
+
+// Entry 418 of the file at host path `path`, `name` as the user wrote it.
+EntryNow read_entry(const std::string& path, const std::string& name) {
   EntryNow now;
   try {
-    const tools::DriveMap drives = tools::DriveMap::from_environment();
     // The lock only makes the read wait for a change under way.
-    const tools::LockedFile file(drives.resolve(text_file), text_file);
-    const tools::PcbText text = tools::read_pcbtext(file, text_file);
+    const tools::LockedFile file(path, name);
+    const tools::PcbText text = tools::read_pcbtext(file, name);
     if (text.last_record() < kHookEntry) {
       now.problem = "it has records 1 to " + std::to_string(text.last_record()) + " only";
       return now;
@@ -28,6 +30,49 @@ EntryNow read_entry_now(const std::string& text_file) {
     now.problem = "not enough memory to read it";
   }
   return now;
+}
+
+std::optional<std::string> host_path(const std::string& text_file, std::string& problem) {
+  try {
+    return tools::DriveMap::from_environment().resolve(text_file);
+  } catch (const tools::ToolError& error) {
+    problem = error.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+EntryNow read_entry_now(const std::string& text_file) {
+  EntryNow now;
+  const auto path = host_path(text_file, now.problem);
+  return path ? read_entry(*path, text_file) : now;
+}
+
+installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_file) {
+  installer::EarlierText earlier;
+  const std::string whose = "entry 418 of " + text_file;
+  const auto path = host_path(text_file, earlier.problem);
+  if (!path) return earlier;
+  const EntryNow now = read_entry(*path, text_file);
+  if (!now.read) {
+    earlier.problem = whose + " cannot be read: " + now.problem;
+    return earlier;
+  }
+  const std::string backup = tools::backup_path(*path);
+  const EntryNow kept = read_entry(backup, text_file + " backup");
+  if (!kept.read) {
+    earlier.problem = "no backup of " + text_file + " holds an earlier text of entry 418";
+    return earlier;
+  }
+  if (kept.text == now.text) {
+    earlier.problem = "no backup of " + text_file +
+                      " holds an earlier text of entry 418 (it holds \"" + now.text +
+                      "\", as the file does)";
+    return earlier;
+  }
+  earlier.text = kept.text;
+  return earlier;
 }
 
 }  // namespace ivra::options

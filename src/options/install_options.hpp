@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/request.hpp"
+
 namespace ivra::options {
 
-enum class Job { install, uninstall };
+using installer::Job;
 
 struct InstallOptions {
   Job job = Job::install;
