@@ -1,5 +1,6 @@
 // mkpcbtxt: sets the text of one record of the board's PCBTEXT file.
-//   mkpcbtxt FILE /I:N "TEXT"
+//   mkpcbtxt FILE /I:N "TEXT"   sets the text of record N
+//   mkpcbtxt FILE /R:N          puts record N back as the backups first kept it
 // The board's own tool has an interactive editor when /I: is not given; this
 // stand-in has none and only shows how it is used.
 
@@ -20,8 +21,12 @@ namespace {
 
 using ivra::tools::ToolError;
 
-bool is_record_option(std::string_view arg) {
-  return arg.size() >= 3 && arg[0] == '/' && (arg[1] == 'I' || arg[1] == 'i') && arg[2] == ':';
+// /I:N or /R:N, in either case: the letter, upper case; 0 for no option.
+char record_option(std::string_view arg) {
+  if (arg.size() < 3 || arg[0] != '/' || arg[2] != ':') return 0;
+  if (arg[1] == 'I' || arg[1] == 'i') return 'I';
+  if (arg[1] == 'R' || arg[1] == 'r') return 'R';
+  return 0;
 }
 
 std::size_t record_number(std::string_view digits) {
@@ -42,11 +47,14 @@ std::size_t record_number(std::string_view digits) {
 int main(int argc, char** argv) {
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "mkpcbtxt",
-      .usage = "FILE /I:N \"TEXT\"",
+      .usage = "FILE /I:N \"TEXT\" | FILE /R:N",
       .help =
-          "Sets the text of record N of the PCBTEXT file FILE, keeping its colour.\n"
-          "The previous file is kept as FILE.BAK. FILE is a DOS path; drives map to\n"
-          "host folders through IVRA_DRIVE_C=/folder (any letter).\n",
+          "/I:N sets the text of record N of the PCBTEXT file FILE, keeping its colour;\n"
+          "/R:N puts record N back as the earliest backup keeps it (FILE.ORG, else\n"
+          "FILE.BAK). A change keeps the previous file as FILE.BAK, and the file as it\n"
+          "was before its first change as FILE.ORG; a record that already holds the\n"
+          "text is left alone. FILE is a DOS path; drives map to host folders through\n"
+          "IVRA_DRIVE_C=/folder (any letter).\n",
       .min_operands = 0,
       .max_operands = ivra::cli::kAnyNumber};
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
@@ -55,7 +63,7 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> others;
   bool twice = false;
   for (std::string_view arg : arguments.operands) {
-    if (is_record_option(arg)) {
+    if (record_option(arg) != 0) {
       twice = twice || option.has_value();
       option = arg;
     } else {
@@ -63,19 +71,36 @@ int main(int argc, char** argv) {
     }
   }
   // Which record was meant is anyone's guess; the second is not the text.
-  if (twice) return ivra::cli::usage_error(kSynopsis, "/I: is given more than once");
-  if (!option) return ivra::cli::usage_error(kSynopsis, "no record given with /I:N");
-  if (others.size() > 2)
-    return ivra::cli::usage_error(kSynopsis, "too many arguments; put the text in double quotes");
-  if (others.size() < 2) return ivra::cli::usage_error(kSynopsis, "too few arguments");
-  std::string_view name = others[0];
-  std::string_view text = others[1];
+  if (twice) return ivra::cli::usage_error(kSynopsis, "/I: or /R: is given more than once");
+  if (!option) return ivra::cli::usage_error(kSynopsis, "no record given with /I:N or /R:N");
+  const bool restore = record_option(*option) == 'R';
+  const std::size_t wanted = restore ? 1 : 2;
+  if (others.size() > wanted) {
+    return ivra::cli::usage_error(kSynopsis,
+                                  restore ? "too many arguments; /R:N takes no text"
+                                          : "too many arguments; put the text in double quotes");
+  }
+  if (others.size() < wanted) return ivra::cli::usage_error(kSynopsis, "too few arguments");
+  const std::string_view name = others[0];
   try {
-    std::size_t record = record_number(option->substr(3));
-    ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
-    std::string path = drives.resolve(name);
-    ivra::tools::set_record_text(path, name, record, text, ivra::tools::system_write());
-    std::printf("Record %zu of %.*s changed\n", record, static_cast<int>(name.size()), name.data());
+    const std::size_t record = record_number(option->substr(3));
+    const ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
+    const std::string path = drives.resolve(name);
+    const ivra::tools::EditResult result =
+        restore ? ivra::tools::restore_record(path, name, record, ivra::tools::system_write())
+                : ivra::tools::set_record_text(path, name, record, others[1],
+                                               ivra::tools::system_write());
+    const int shown = static_cast<int>(name.size());
+    if (!result.changed) {
+      std::printf("Record %zu of %.*s already holds %s; nothing written\n", record, shown,
+                  name.data(), restore ? "what the backups keep" : "that text");
+    } else if (restore) {
+      const std::size_t slash = result.kept_in.rfind('/');
+      std::printf("Record %zu of %.*s put back from %s\n", record, shown, name.data(),
+                  result.kept_in.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    } else {
+      std::printf("Record %zu of %.*s changed\n", record, shown, name.data());
+    }
     return 0;
   } catch (const ToolError& error) {
     std::fprintf(stderr, "mkpcbtxt: %s\n", error.what());

@@ -50,17 +50,28 @@ std::string_view PcbText::text(std::size_t record) const {
       std::string_view(bytes_).substr(record * kRecordSize + 1, kTextSize));
 }
 
-void PcbText::set_text(std::size_t record, std::string_view text) {
+void PcbText::check_record(std::size_t record) const {
   if (record < 1 || record > last_record()) {
     throw ToolError("Record " + std::to_string(record) + " is out of range: the file has " +
                     (last_record() == 0 ? std::string("no records after its header")
                                         : "records 1 to " + std::to_string(last_record())));
   }
+}
+
+namespace {
+std::string_view fitting_text(std::string_view text) {
   text = strip_trailing_blanks(text);
   if (text.size() > kTextSize) {
     throw ToolError("The text is " + std::to_string(text.size()) +
                     " bytes long; a record holds at most 79");
   }
+  return text;
+}
+}  // namespace
+
+void PcbText::set_text(std::size_t record, std::string_view text) {
+  check_record(record);
+  text = fitting_text(text);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 32) {
@@ -71,6 +82,14 @@ void PcbText::set_text(std::size_t record, std::string_view text) {
   std::string padded(text);
   padded.resize(kTextSize, ' ');
   bytes_.replace(record * kRecordSize + 1, kTextSize, padded);
+}
+
+void PcbText::set_kept_record(std::size_t record, char colour, std::string_view text) {
+  check_record(record);
+  std::string padded(fitting_text(text));
+  padded.resize(kTextSize, ' ');
+  bytes_.replace(record * kRecordSize + 1, kTextSize, padded);
+  set_colour(record, colour);
 }
 
 void PcbText::set_colour(std::size_t record, char colour) {

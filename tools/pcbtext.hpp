@@ -40,6 +40,12 @@ class PcbText {
   // in a listing and reach a terminal as a control sequence.
   void set_text(std::size_t record, std::string_view text);
   void set_colour(std::size_t record, char colour);
+  // Throws ToolError for a record out of range (1 to last_record()).
+  void check_record(std::size_t record) const;
+  // Sets a record as a backup kept it: its colour and its text byte for
+  // byte, whatever bytes it holds. Throws ToolError as set_text does for the
+  // range and the length.
+  void set_kept_record(std::size_t record, char colour, std::string_view text);
 
   const std::string& bytes() const { return bytes_; }
 

@@ -1,28 +1,20 @@
 #include "tools/pcbtext_edit.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <functional>
 #include <new>
+#include <optional>
 
-#include "tools/dos_path.hpp"
 #include "tools/pcbtext.hpp"
+#include "tools/pcbtext_backup.hpp"
 #include "tools/tool_error.hpp"
 
 namespace ivra::tools {
 namespace {
-
-// The file itself rather than a link to it, so that the rename replaces the
-// board's file and keeps the link.
-std::string real_path(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string result(real);
-  std::free(real);
-  return result;
-}
 
 // As DOS will not write a read-only file. Root may write any file, so for
 // root a file that nobody may write is the read-only one.
@@ -35,15 +27,55 @@ void refuse_read_only(const std::string& path, mode_t mode, std::string_view nam
   }
 }
 
-}  // namespace
-
-std::string backup_path(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string backup = find_entry(folder, base + ".BAK").value_or(base + ".BAK");
-  return slash == std::string::npos ? backup : path.substr(0, slash + 1) + backup;
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
 }
+
+// What FILE.ORG starts as: a backup that an earlier tool left, when it is a
+// PCBTEXT file, since it is older than the file; else the file itself.
+std::string oldest_copy(const std::string& backup, const PcbText& current) {
+  if (exists(backup)) {
+    try {
+      const LockedFile kept(backup, backup);
+      return read_pcbtext(kept, backup).bytes();
+    } catch (const ToolError&) {
+      // Not a PCBTEXT file: nothing of the board's text to keep from it.
+    }
+  }
+  return current.bytes();
+}
+
+using Edit = std::function<void(PcbText& file, const std::string& file_path)>;
+
+EditResult change_file(const std::string& path, std::string_view name, const Edit& edit,
+                       const WriteFunction& write) {
+  const std::string file_path = real_path(path);
+  const LockedFile file(file_path, name);
+  refuse_read_only(file_path, file.mode(), name);
+  const std::string backup = backup_path(file_path, "BAK");
+  const std::string original = backup_path(file_path, "ORG");
+  for (const std::string& stale : {file_path, backup, original}) remove_stale_temporaries(stale);
+  const PcbText before = read_pcbtext(file, name);
+  try {
+    PcbText edited = before;
+    edit(edited, file_path);
+    if (edited.bytes() == before.bytes()) return EditResult{};
+    // In this order, so that a failure at any point leaves the file as it
+    // was and every text it ever held in one of the three files.
+    if (!exists(original)) {
+      write_file_atomically(original, oldest_copy(backup, before), file.mode(), write,
+                            file.owner());
+    }
+    write_file_atomically(backup, before.bytes(), file.mode(), write, file.owner());
+    write_file_atomically(file_path, edited.bytes(), file.mode(), write, file.owner());
+    return EditResult{true, {}};
+  } catch (const std::bad_alloc&) {
+    throw ToolError("Not enough memory to change " + std::string(name));
+  }
+}
+
+}  // namespace
 
 PcbText read_pcbtext(const LockedFile& file, std::string_view name) {
   PcbText::check_size(static_cast<std::uintmax_t>(file.size()), name);
@@ -56,23 +88,30 @@ PcbText read_pcbtext(const LockedFile& file, std::string_view name) {
   }
 }
 
-void set_record_text(const std::string& path, std::string_view name, std::size_t record,
-                     std::string_view text, const WriteFunction& write) {
-  std::string file_path = real_path(path);
-  LockedFile file(file_path, name);
-  refuse_read_only(file_path, file.mode(), name);
-  const std::string backup = backup_path(file_path);
-  remove_stale_temporaries(file_path);
-  remove_stale_temporaries(backup);
-  const PcbText before = read_pcbtext(file, name);
-  try {
-    PcbText edited = before;
-    edited.set_text(record, text);
-    write_file_atomically(backup, before.bytes(), file.mode(), write, file.owner());
-    write_file_atomically(file_path, edited.bytes(), file.mode(), write, file.owner());
-  } catch (const std::bad_alloc&) {
-    throw ToolError("Not enough memory to change " + std::string(name));
-  }
+EditResult set_record_text(const std::string& path, std::string_view name, std::size_t record,
+                           std::string_view text, const WriteFunction& write) {
+  return change_file(
+      path, name, [&](PcbText& file, const std::string&) { file.set_text(record, text); }, write);
+}
+
+EditResult restore_record(const std::string& path, std::string_view name, std::size_t record,
+                          const WriteFunction& write) {
+  std::string kept_in;
+  EditResult result = change_file(
+      path, name,
+      [&](PcbText& file, const std::string& file_path) {
+        file.check_record(record);
+        const std::optional<KeptRecord> kept = earliest_kept_record(file_path, record);
+        if (!kept) {
+          throw ToolError("No backup of " + std::string(name) + " keeps record " +
+                          std::to_string(record) + "; it is left as it is");
+        }
+        file.set_kept_record(record, kept->colour, kept->text);
+        kept_in = kept->file;
+      },
+      write);
+  result.kept_in = kept_in;
+  return result;
 }
 
 }  // namespace ivra::tools

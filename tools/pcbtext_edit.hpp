@@ -15,22 +15,30 @@ namespace ivra::tools {
 // one, and for one there is no memory to hold.
 PcbText read_pcbtext(const LockedFile& file, std::string_view name);
 
+struct EditResult {
+  bool changed = false;  // false: the record already held it; nothing written
+  std::string kept_in;   // for a record put back: the backup it came from
+};
+
 // Sets the text of `record` in the PCBTEXT file at host path `path` (`name`
 // is how the user wrote it, for messages), keeping the record's colour.
-// Under the file's lock: the file is read and checked, the previous content
-// is kept as FILE.BAK, and the new content replaces the file atomically;
-// both keep the file's owner, group and mode. Temporary files that killed
-// runs left of FILE and FILE.BAK are removed first. A file that the runner
-// has no write permission for is read-only and refused. Throws ToolError with
-// the file untouched when anything is wrong.
+// Under the file's lock: the file is read and checked; when the record
+// already holds the text nothing is written; otherwise the backups are kept
+// (pcbtext_backup.hpp: FILE.ORG once, then FILE.BAK) and the new content
+// replaces the file atomically; all keep the file's owner, group and mode.
+// Temporary files that killed runs left of FILE and its backups are removed
+// first. A file that the runner has no write permission for is read-only and
+// refused. Throws ToolError with the file untouched when anything is wrong.
 //
 // `path` may be a link: the file it leads to is changed (the link stays),
-// and FILE.BAK is kept next to that file, not next to the link.
-void set_record_text(const std::string& path, std::string_view name, std::size_t record,
-                     std::string_view text, const WriteFunction& write);
+// and the backups are kept next to that file, not next to the link.
+EditResult set_record_text(const std::string& path, std::string_view name, std::size_t record,
+                           std::string_view text, const WriteFunction& write);
 
-// The host path of the backup of `path`: an existing FILE.BAK in any case of
-// letters, or FILE.BAK.
-std::string backup_path(const std::string& path);
+// Puts `record` back, colour and text byte for byte, as the earliest backup
+// that holds it keeps it (earliest_kept_record), with the same lock, checks
+// and backups as set_record_text. Throws ToolError when no backup holds it.
+EditResult restore_record(const std::string& path, std::string_view name, std::size_t record,
+                          const WriteFunction& write);
 
 }  // namespace ivra::tools

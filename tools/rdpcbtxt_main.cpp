@@ -1,7 +1,9 @@
 // rdpcbtxt: reads the board's PCBTEXT file.
-//   rdpcbtxt FILE     writes the listing PCBTEXT.LST in the current folder
-//                     (the process's own, a host folder)
-//   rdpcbtxt FILE N   prints the text of record N alone, for scripts
+//   rdpcbtxt FILE        writes the listing PCBTEXT.LST in the current folder
+//                        (the process's own, a host folder)
+//   rdpcbtxt FILE N      prints the text of record N alone, for scripts
+//   rdpcbtxt FILE N /O   prints the earliest text of record N that
+//                        mkpcbtxt's backups of FILE keep
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,15 +11,18 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/program_options.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/listing.hpp"
 #include "tools/pcbtext.hpp"
+#include "tools/pcbtext_backup.hpp"
 #include "tools/pcbtext_edit.hpp"
 #include "tools/tool_error.hpp"
 
@@ -33,21 +38,40 @@ ivra::tools::PcbText read_pcbtext(const ivra::tools::DriveMap& drives, std::stri
   return ivra::tools::read_pcbtext(file, name);
 }
 
-void print_record(const ivra::tools::PcbText& file, std::string_view digits) {
+std::size_t record_number(std::string_view digits, std::size_t last) {
   std::size_t record = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), record);
   if (digits.empty() || end != digits.data() + digits.size() || error != std::errc() ||
-      record > file.last_record()) {
+      record > last) {
     throw ToolError("There is no record " + std::string(digits) + ": the file has records 0 to " +
-                    std::to_string(file.last_record()));
+                    std::to_string(last));
   }
-  std::string_view text = file.text(record);
+  return record;
+}
+
+void print_text(std::string_view text) {
   // A terminal gets readable text, never the record's bytes as control
   // sequences; a pipe or a file gets the bytes as they are.
   const std::string shown =
       ::isatty(STDOUT_FILENO) ? ivra::tools::terminal_text(text) : std::string(text);
   std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
+}
+
+// What the record held before mkpcbtxt first changed it. The file itself
+// is not read, nor locked: the backups are replaced whole, by renaming.
+void print_earliest(const ivra::tools::DriveMap& drives, std::string_view name,
+                    std::string_view digits) {
+  const std::size_t record = record_number(digits, std::numeric_limits<std::size_t>::max() / 80);
+  const auto kept = ivra::tools::earliest_kept_record(drives.resolve(name), record);
+  if (!kept) {
+    throw ToolError("No backup of " + std::string(name) + " keeps record " + std::string(digits));
+  }
+  print_text(kept->text);
+}
+
+bool is_earliest_switch(std::string_view arg) {
+  return arg == "/O" || arg == "/o";
 }
 
 // The listing goes into the folder the user runs the tool from, a host
@@ -68,22 +92,40 @@ void write_listing(const ivra::tools::PcbText& file) {
 int main(int argc, char** argv) {
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "rdpcbtxt",
-      .usage = "FILE [N]",
+      .usage = "FILE [N [/O]]",
       .help =
           "Reads the PCBTEXT file FILE, a DOS path; drives map to host folders\n"
           "through IVRA_DRIVE_C=/folder (any letter).\n"
-          "  rdpcbtxt FILE     writes the listing PCBTEXT.LST in the current folder\n"
-          "  rdpcbtxt FILE N   prints the text of record N\n",
+          "  rdpcbtxt FILE        writes the listing PCBTEXT.LST in the current folder\n"
+          "  rdpcbtxt FILE N      prints the text of record N\n"
+          "  rdpcbtxt FILE N /O   prints the earliest text of record N that the backups\n"
+          "                       of FILE keep (FILE.ORG, else FILE.BAK)\n",
       .min_operands = 1,
-      .max_operands = 2};
+      .max_operands = 3};
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
   if (arguments.exit_status) return *arguments.exit_status;
-  const auto& operands = arguments.operands;
+  std::vector<std::string_view> operands;
+  bool earliest = false;
+  for (std::string_view operand : arguments.operands) {
+    if (is_earliest_switch(operand)) {
+      earliest = true;
+    } else {
+      operands.push_back(operand);
+    }
+  }
+  if (operands.size() > 2) return ivra::cli::usage_error(kSynopsis, "too many arguments");
+  if (operands.empty()) return ivra::cli::usage_error(kSynopsis, "no file given");
+  if (earliest && operands.size() != 2)
+    return ivra::cli::usage_error(kSynopsis, "/O needs a record number N");
   try {
-    ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
-    ivra::tools::PcbText file = read_pcbtext(drives, operands[0]);
+    const ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
+    if (earliest) {
+      print_earliest(drives, operands[0], operands[1]);
+      return 0;
+    }
+    const ivra::tools::PcbText file = read_pcbtext(drives, operands[0]);
     if (operands.size() == 2) {
-      print_record(file, operands[1]);
+      print_text(file.text(record_number(operands[1], file.last_record())));
     } else {
       write_listing(file);
     }

@@ -59,9 +59,14 @@ class InterruptedWriteTest : public ::testing::TestWithParam<long> {
   void expect_original_kept(const std::map<std::string, std::string>& files) {
     ASSERT_EQ(files.count("PCBTEXT"), 1u);
     EXPECT_EQ(files.at("PCBTEXT"), original_);
-    if (files.count("PCBTEXT.BAK") != 0) {
-      EXPECT_EQ(files.at("PCBTEXT.BAK"), original_);
+    for (const char* backup : {"PCBTEXT.BAK", "PCBTEXT.ORG"}) {
+      if (files.count(backup) != 0) {
+        EXPECT_EQ(files.at(backup), original_) << backup;
+      }
     }
+  }
+  static bool is_board_file(const std::string& name) {
+    return name == "PCBTEXT" || name == "PCBTEXT.BAK" || name == "PCBTEXT.ORG";
   }
 
   void set_record(const WriteFunction& write) {
@@ -72,18 +77,19 @@ class InterruptedWriteTest : public ::testing::TestWithParam<long> {
   std::string original_;
 };
 
-// Cut-off points: before the backup, inside it, at its end, inside the new
-// file, one byte short of its end.
+// Cut-off points: before the original's copy, inside it, at its end, inside
+// the backup, at its end, inside the new file, one byte short of its end.
 INSTANTIATE_TEST_SUITE_P(CutOffPoints, InterruptedWriteTest,
                          ::testing::Values(0L, 1L, 418L * 80 + 3, kFileSize, kFileSize + 1,
-                                           kFileSize + 418L * 80 + 5, 2 * kFileSize - 1));
+                                           kFileSize + 418L * 80 + 5, 2 * kFileSize,
+                                           2 * kFileSize + 418L * 80 + 5, 3 * kFileSize - 1));
 
 TEST_P(InterruptedWriteTest, FailedWriteLeavesTheFileAndRemovesTheTemporary) {
   EXPECT_THROW(set_record(write_until(GetParam(), disk_error)), ToolError);
   auto files = snapshot(board_ / "PCB/GEN");
   expect_original_kept(files);
   for (const auto& [name, bytes] : files) {
-    EXPECT_TRUE(name == "PCBTEXT" || name == "PCBTEXT.BAK") << name;
+    EXPECT_TRUE(is_board_file(name)) << name;
   }
   // Nothing stands in the way of the next run.
   set_record(system_write());
@@ -96,8 +102,9 @@ TEST_P(InterruptedWriteTest, EndedProcessLeavesNothingButATemporaryFile) {
   expect_original_kept(files);
   int temporaries = 0;
   for (const auto& [name, bytes] : files) {
-    if (name == "PCBTEXT" || name == "PCBTEXT.BAK") continue;
-    EXPECT_TRUE(name.rfind("PCBTEXT.tmp-", 0) == 0 || name.rfind("PCBTEXT.BAK.tmp-", 0) == 0)
+    if (is_board_file(name)) continue;
+    EXPECT_TRUE(name.rfind("PCBTEXT.tmp-", 0) == 0 || name.rfind("PCBTEXT.BAK.tmp-", 0) == 0 ||
+                name.rfind("PCBTEXT.ORG.tmp-", 0) == 0)
         << name;
     ++temporaries;
   }

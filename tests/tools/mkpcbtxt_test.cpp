@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tool_test_support.hpp"
+#include "tools/pcbtext.hpp"
+#include "tools/pcbtext_backup.hpp"
 
 namespace ivra::tools {
 namespace {
@@ -58,16 +60,118 @@ TEST_F(BoardTest, SetsOneRecordKeepsItsColourAndKeepsABackup) {
   EXPECT_EQ(after.substr(0, 418 * kRecord), before.substr(0, 418 * kRecord));
   EXPECT_EQ(after.substr(419 * kRecord), before.substr(419 * kRecord));
   EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.BAK"), before);
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.ORG"), before);
   EXPECT_EQ(std::filesystem::status(pcbtext()).permissions(),
             static_cast<std::filesystem::perms>(0640));
-  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 2u);  // no temporary file left
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 3u);  // no temporary file left
 
-  // A second run backs up the first run's result, found in any case.
+  // A second run backs up the first run's result, found in any case, and
+  // leaves the original alone.
   std::filesystem::rename(board_ / "PCB/GEN/PCBTEXT.BAK", board_ / "PCB/GEN/pcbtext.bak");
+  std::filesystem::rename(board_ / "PCB/GEN/PCBTEXT.ORG", board_ / "PCB/GEN/pcbtext.org");
   run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/i:1", "Welcome"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file(board_ / "PCB/GEN/pcbtext.bak"), after);
-  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 2u);
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/pcbtext.org"), before);
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 3u);
+}
+
+// A re-run to mend a wrong answer, and any number of runs after it: what
+// the record held before its first change stays in the backups, rdpcbtxt
+// shows it, and /R: or the ordinary command puts it back.
+TEST_F(BoardTest, TheFirstTextOfARecordSurvivesEveryLaterChange) {
+  const std::string original = read_file(pcbtext());
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  for (const char* text : {"!C:\\PPEX\\ivra.ppe", "!C:\\PPE\\ivra.ppe", "one", "two"}) {
+    ToolResult run = mkpcbtxt({file, "/I:418", text});
+    ASSERT_EQ(run.status, 0) << text << ": " << run.err;
+  }
+  const auto kept = earliest_kept_record(pcbtext(), 418);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->text, "Press (Enter) to continue");
+  EXPECT_EQ(kept->colour, '2');
+  ToolResult read = tool(testing::kRdpcbtxt, {file, "418", "/O"});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out, "Press (Enter) to continue\n");
+  EXPECT_EQ(tool(testing::kRdpcbtxt, {file, "/o", "418"}).out, "Press (Enter) to continue\n");
+
+  const std::string last = read_file(pcbtext());
+  ToolResult run = mkpcbtxt({file, "/R:418"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Record 418 of C:\\PCB\\GEN\\PCBTEXT put back from PCBTEXT.ORG\n");
+  EXPECT_EQ(read_file(pcbtext()), original);
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.BAK"), last);  // the put-back is backed up
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.ORG"), original);
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 3u);
+
+  run = mkpcbtxt({file, "/r:418"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Record 418 of C:\\PCB\\GEN\\PCBTEXT already holds what the backups keep; "
+            "nothing written\n");
+  EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.BAK"), last);
+
+  // The way a later uninstall goes: the earliest text, set back with the
+  // ordinary command.
+  ASSERT_EQ(mkpcbtxt({file, "/I:418", "!C:\\PPE\\ivra.ppe"}).status, 0);
+  ASSERT_EQ(mkpcbtxt({file, "/I:418", earliest_kept_record(pcbtext(), 418)->text}).status, 0);
+  EXPECT_EQ(read_file(pcbtext()), original);
+}
+
+// Run twice with the same answers, the second run finds the record as it
+// wants it: nothing is written, and the backup still holds the file as it
+// was before the first run.
+TEST_F(BoardTest, AChangeThatChangesNothingWritesNothing) {
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  ToolResult run = mkpcbtxt({file, "/I:418", "Press (Enter) to continue"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Record 418 of C:\\PCB\\GEN\\PCBTEXT already holds that text; nothing written\n");
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 1u);  // no backup made either
+
+  ASSERT_EQ(mkpcbtxt({file, "/I:418", "!C:\\PPE\\ivra.ppe"}).status, 0);
+  const auto before = snapshot(board_.path());
+  struct stat held {};
+  ASSERT_EQ(::stat(pcbtext().c_str(), &held), 0);
+  for (const char* text : {"!C:\\PPE\\ivra.ppe", "!C:\\PPE\\ivra.ppe   "}) {
+    run = mkpcbtxt({"c:\\pcb\\gen\\pcbtext", "/i:418", text});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "Record 418 of c:\\pcb\\gen\\pcbtext already holds that text; nothing written\n");
+    EXPECT_EQ(snapshot(board_.path()), before);
+    struct stat now {};
+    ASSERT_EQ(::stat(pcbtext().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, held.st_ino);  // not even rewritten with the same bytes
+  }
+  EXPECT_EQ(snapshot(board_.path())["PCB/GEN/PCBTEXT.BAK"].substr(418 * kRecord, 26),
+            "2Press (Enter) to continue");
+}
+
+// A lower-case board that an earlier tool already changed, with that tool's
+// backup beside it: the backup is older than the file, so it is what is
+// kept as the original.
+TEST_F(BoardTest, AnEarlierToolsBackupBecomesTheOriginal) {
+  std::filesystem::rename(board_ / "PCB/GEN", board_ / "PCB/gen");
+  std::filesystem::rename(board_ / "PCB", board_ / "pcb");
+  const std::string gen = board_ / "pcb/gen";
+  std::filesystem::rename(gen + "/PCBTEXT", gen + "/pcbtext");
+  const std::string original = read_file(gen + "/pcbtext");
+  std::filesystem::copy_file(gen + "/pcbtext", gen + "/pcbtext.bak");
+  PcbText installed = PcbText::parse(original, "F");
+  installed.set_text(418, "!C:\\PPE\\ivra.ppe");
+  write_file(gen + "/pcbtext", installed.bytes());
+
+  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "!C:\\NEWPPE\\ivra.ppe"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto files = snapshot(gen);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files["pcbtext.org"], original);
+  EXPECT_EQ(files["pcbtext.bak"], installed.bytes());
+  EXPECT_EQ(earliest_kept_record(gen + "/pcbtext", 418)->text, "Press (Enter) to continue");
+  run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/R:418"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Record 418 of C:\\PCB\\GEN\\PCBTEXT put back from pcbtext.org\n");
+  EXPECT_EQ(read_file(gen + "/pcbtext"), original);
 }
 
 // A board may keep its PCBTEXT elsewhere behind a link: the file changes,
@@ -80,6 +184,7 @@ TEST_F(BoardTest, ChangesTheFileBehindALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(pcbtext()));
   EXPECT_EQ(read_file(board_ / "PCB/REAL").substr(418 * kRecord, 7), "2linked");
   EXPECT_TRUE(std::filesystem::exists(board_ / "PCB/REAL.BAK"));
+  EXPECT_TRUE(std::filesystem::exists(board_ / "PCB/REAL.ORG"));
 }
 
 TEST_F(BoardTest, TextOf79BytesFitsAnd80IsRefused) {
@@ -134,6 +239,9 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
       {{file, "/I:418", "line\r\nnext"}, "control byte 13 at position 5"},
       {{file, "/I:418", "tab\there"}, "control byte 9"},
       {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive"},
+      {{file, "/R:418"}, "No backup of C:\\PCB\\GEN\\PCBTEXT keeps record 418"},
+      {{file, "/R:781"}, "Record 781 is out of range"},
+      {{"C:\\PCB\\GEN\\READONLY", "/R:418"}, "C:\\PCB\\GEN\\READONLY is read-only"},
   };
   auto before = snapshot(board_.path());
   for (const Case& c : cases) {
@@ -154,7 +262,8 @@ TEST_F(BoardTest, KeepsOwnerGroupAndModeOfTheFileAndItsBackup) {
   ASSERT_EQ(::chmod(pcbtext().c_str(), 0640), 0);
   ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const std::string& path : {pcbtext(), board_ / "PCB/GEN/PCBTEXT.BAK"}) {
+  for (const std::string& path :
+       {pcbtext(), board_ / "PCB/GEN/PCBTEXT.BAK", board_ / "PCB/GEN/PCBTEXT.ORG"}) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
     EXPECT_EQ(info.st_uid, 1234u) << path;
@@ -201,13 +310,14 @@ TEST_F(BoardTest, AHugeFileIsCheckedBeforeItIsRead) {
 // run; a temporary of another file and names of another form stay.
 TEST_F(BoardTest, RemovesStaleTemporariesOfTheFile) {
   const std::string gen = board_ / "PCB/GEN";
-  for (const char* name : {"PCBTEXT.tmp-a1B2c3", "PCBTEXT.BAK.tmp-ZZZ999", "OTHER.tmp-a1B2c3",
-                           "PCBTEXT.tmp-toolong", "PCBTEXT.tmp-ab"})
+  for (const char* name : {"PCBTEXT.tmp-a1B2c3", "PCBTEXT.BAK.tmp-ZZZ999", "PCBTEXT.ORG.tmp-000aaa",
+                           "OTHER.tmp-a1B2c3", "PCBTEXT.tmp-toolong", "PCBTEXT.tmp-ab"})
     write_file(gen + "/" + name, "left by a killed run");
   std::filesystem::create_directories(gen + "/PCBTEXT.tmp-DIR123");
   ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"});
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const char* name : {"PCBTEXT.tmp-a1B2c3", "PCBTEXT.BAK.tmp-ZZZ999"})
+  for (const char* name :
+       {"PCBTEXT.tmp-a1B2c3", "PCBTEXT.BAK.tmp-ZZZ999", "PCBTEXT.ORG.tmp-000aaa"})
     EXPECT_FALSE(std::filesystem::exists(gen + "/" + name)) << name;
   for (const char* name :
        {"OTHER.tmp-a1B2c3", "PCBTEXT.tmp-toolong", "PCBTEXT.tmp-ab", "PCBTEXT.tmp-DIR123"})
@@ -222,6 +332,7 @@ TEST_F(BoardTest, RefusesAnUnreadableFile) {
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("Cannot open"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(board_ / "PCB/GEN/PCBTEXT.BAK"));
+  EXPECT_FALSE(std::filesystem::exists(board_ / "PCB/GEN/PCBTEXT.ORG"));
 }
 
 // Runs started together each change their own record; the lock keeps any
@@ -246,7 +357,7 @@ TEST_F(BoardTest, ConcurrentRunsLoseNoChange) {
     expected.resize(kRecord, ' ');
     EXPECT_EQ(record(static_cast<std::size_t>(100 + i)), expected);
   }
-  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 2u);
+  EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 3u);
 }
 
 TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
