@@ -30,17 +30,23 @@
 #include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "platform/posix/tty_io.hpp"
+#include "ppe_check.hpp"
 
 namespace {
 
 using namespace ivra::platform;
 
-// The outcome line as standard error shows it: UTF-8, and on a terminal the
-// rest of the row cleared, so that what the screen showed there does not
-// read as part of the line.
+// The outcome line as standard error shows it: UTF-8; on a terminal from
+// the first column of the row the cursor is on, cut to fit that row, and
+// the rest of the row cleared, so that the final screen above it stays as
+// drawn and what the screen showed there does not read as part of the
+// line. Anywhere else (a file, a pipe, a script) the line is whole.
 std::string shown_line(const ivra::installer::Outcome& outcome) {
-  std::string line;
-  for (char c : ivra::installer::outcome_line(outcome)) {
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  std::string line = terminal ? "\r" : "";
+  for (char c : terminal
+                    ? ivra::installer::fitted_line(outcome, ivra::installer::kTerminalLineColumns)
+                    : ivra::installer::outcome_line(outcome)) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte >= 32 && byte < 127) {
       line += c;
@@ -48,7 +54,7 @@ std::string shown_line(const ivra::installer::Outcome& outcome) {
       line += posix::cp437_utf8(byte);
     }
   }
-  if (::isatty(STDERR_FILENO) != 0) line += posix::seq::kEraseToRowEnd;
+  if (terminal) line += posix::seq::kEraseToRowEnd;
   line += '\n';
   return line;
 }
@@ -160,7 +166,8 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
 
 // The outcome line goes out after the terminal has been handed back, in
 // the terminal's own encoding, so that it stays on the screen to be read.
-int finish(const ivra::installer::Outcome& outcome) {
+int finish(ivra::installer::Outcome outcome) {
+  ivra::look_for_ppe(outcome);
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     (void)posix::write_all(
@@ -168,10 +175,9 @@ int finish(const ivra::installer::Outcome& outcome) {
                                                       outcome.text_file, now, outcome.new_text));
   }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
-  if (outcome.kind == ivra::installer::OutcomeKind::ending_signal) {
-    // Die of it, as the sender meant, now that the child has ended.
-    posix::die_of(outcome.signal);
-  }
+  // Die of it, as the sender meant, now that the command's processes have
+  // ended.
+  if (ivra::installer::dies_of_signal(outcome)) posix::die_of(outcome.signal);
   return ivra::installer::exit_status(outcome);
 }
 

@@ -12,10 +12,8 @@
 
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
-#include "platform/posix/posix_launcher.hpp"
+#include "platform/posix/spawn.hpp"
 #include "tools/tool_error.hpp"
-
-extern char** environ;
 
 namespace ivra::tools {
 namespace {
@@ -68,23 +66,6 @@ int open_output(const std::string& path, bool append) {
   return fd;
 }
 
-// The child starts with the signal mask the interpreter was started with.
-class SpawnMask {
- public:
-  explicit SpawnMask(const sigset_t& mask) {
-    ::posix_spawnattr_init(&attr_);
-    ::posix_spawnattr_setsigmask(&attr_, &mask);
-    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnMask() { ::posix_spawnattr_destroy(&attr_); }
-  SpawnMask(const SpawnMask&) = delete;
-  SpawnMask& operator=(const SpawnMask&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
-
 }  // namespace
 
 int run_program(const std::string& program, const std::vector<std::string>& args,
@@ -96,24 +77,25 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   if (input.get() >= 0) actions.dup_to(input.get(), STDIN_FILENO);
   if (output.get() >= 0) actions.dup_to(output.get(), STDOUT_FILENO);
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-
-  // SIGTERM and SIGHUP while the program runs are passed on to it, and the
-  // interpreter then dies of the signal, so that nothing it started runs on
-  // after it.
+  // A signal that would end the interpreter while the program runs ends the
+  // program's whole tree first; see ChildWait.
   platform::posix::ChildWait wait;
-  SpawnMask mask(wait.old_mask());
-  pid_t child = 0;
-  int error =
-      ::posix_spawn(&child, program.c_str(), actions.get(), mask.get(), argv.data(), environ);
-  if (error != 0) throw ToolError("Cannot execute " + program + ": " + std::strerror(error));
+  sigset_t no_defaults;
+  sigemptyset(&no_defaults);
+  // The program starts with the signal mask the interpreter was started with.
+  const platform::posix::Spawned child =
+      platform::posix::spawn_child(program, args, actions.get(), wait.old_mask(), no_defaults);
+  if (child.error != 0)
+    throw ToolError("Cannot execute " + program + ": " + std::strerror(child.error));
 
-  const platform::posix::ChildEnd end = wait.until_ended(child, platform::posix::kChildGrace);
+  const platform::posix::ChildEnd end =
+      wait.until_ended(child.pid, platform::posix::kInterpreterGrace);
   if (end.error != 0) throw ToolError(std::string("Lost the program: ") + std::strerror(end.error));
-  if (end.ending_signal != 0) platform::posix::die_of(end.ending_signal);
+  // Asked to end, the interpreter ends as the program did: a program that
+  // finished its work of itself within the grace has its status told, so
+  // that whoever ran the command knows the work was done; one that was
+  // ended leaves the interpreter to die of the signal, as it was meant to.
+  if (end.ending_signal != 0 && !WIFEXITED(end.status)) platform::posix::die_of(end.ending_signal);
   if (WIFSIGNALED(end.status)) return 128 + WTERMSIG(end.status);
   return WEXITSTATUS(end.status);
 }

@@ -17,9 +17,12 @@ struct HostRedirections {
 // Runs `program` (a host path) with `args` and the inherited environment and
 // waits for it. Returns its exit status, or 128 plus the signal that ended it.
 // Throws ToolError when a redirection file cannot be opened or the program
-// cannot be started; nothing has run then. SIGTERM or SIGHUP meanwhile is
-// passed on to the program, which is waited for (5 seconds, then killed);
-// then this process dies of the signal.
+// cannot be started; nothing has run then. A signal that would end this
+// process meanwhile is passed on to the program and everything it started
+// (SIGHUP as it came, any other as SIGTERM), which get 5 seconds to end and
+// are then killed. Then this process dies of the signal, unless the program
+// exited of itself: its status is returned then. Whatever the program leaves
+// running when it ends is killed. Returns only when none of it runs.
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const HostRedirections& redirections);
 

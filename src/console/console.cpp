@@ -148,6 +148,14 @@ CpString Console::poll_key() {
 
 std::optional<std::uint8_t> Console::read_redirected_byte() {
   auto byte = platform_.streams.read_input_byte();
+  while (byte && line_end_to_drop_ != LineEndDrop::none) {
+    const bool dropped = *byte == 10 || (*byte == 13 && line_end_to_drop_ == LineEndDrop::any);
+    if (!dropped) break;
+    line_end_to_drop_ = *byte == 13 ? LineEndDrop::line_feed : LineEndDrop::none;
+    last_input_byte_ = *byte;
+    byte = platform_.streams.read_input_byte();
+  }
+  line_end_to_drop_ = LineEndDrop::none;
   if (!byte) return byte;
   const std::uint8_t previous = std::exchange(last_input_byte_, *byte);
   // Answers kept in a file with Unix line ends: its line feed ends the line

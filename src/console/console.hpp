@@ -49,6 +49,10 @@ class Console {
   // stops the program.
   CpString poll_key();
 
+  // Redirected input: a line end (CR, LF or CR LF) that comes next is taken
+  // as it comes and dropped; anything else is read as usual.
+  void drop_line_end() { line_end_to_drop_ = LineEndDrop::any; }
+
   // Line input into `target`, which changes only when a line is accepted.
   void read_field(const CpString& prompt, InputOptions options, CpString& target);
 
@@ -105,6 +109,9 @@ class Console {
   // The byte read before, from redirected input: a line feed not after a
   // carriage return ends a line as one does.
   std::uint8_t last_input_byte_ = 0;
+  // What drop_line_end still takes: any line end, or the LF after a CR.
+  enum class LineEndDrop { none, any, line_feed };
+  LineEndDrop line_end_to_drop_ = LineEndDrop::none;
   std::optional<CommandRun> last_command_;
 };
 

@@ -1,7 +1,9 @@
 #include "installer/hook.hpp"
 
+#include <algorithm>
 #include <string>
 
+#include "console/failure.hpp"
 #include "installer/credit_box.hpp"
 #include "installer/ending.hpp"
 #include "installer/title_step.hpp"
@@ -37,6 +39,37 @@ CpString echo_line(const InstallerState& state) {
   return CpString(kEchoPrefix) + command_text(state);
 }
 
+const CpString& answer(const InstallerState& state, int question) {
+  switch (question) {
+    case 1:
+      return state.mkt_dir;
+    case 2:
+      return state.pcbtext_dir;
+    default:
+      return state.ppe_dir;
+  }
+}
+
+std::optional<RefusedAnswer> refused_answer(const InstallerState& state) {
+  for (int question = 1; question <= 3; ++question) {
+    const std::string_view text = answer(state, question).bytes();
+    const std::size_t at = text.find_first_of("<>|");
+    if (at != std::string_view::npos) return RefusedAnswer{question, text[at]};
+  }
+  // The command's own two quotes pair up only when the answers add an even
+  // number; the first answer with an odd number is the one that breaks them.
+  int quotes = 0;
+  int first_odd = 0;
+  for (int question = 1; question <= 3; ++question) {
+    const std::string_view text = answer(state, question).bytes();
+    const auto count = static_cast<int>(std::count(text.begin(), text.end(), '"'));
+    quotes += count;
+    if (first_odd == 0 && count % 2 != 0) first_odd = question;
+  }
+  if (quotes % 2 != 0) return RefusedAnswer{first_odd, '"'};
+  return std::nullopt;
+}
+
 void run_hook(console::Console& console, InstallerState& state) {
   run_command_screens(console, state, command_text(state));
 }
@@ -52,6 +85,7 @@ void run_command_screens(console::Console& console, InstallerState& state,
   console.set_colour(15);
   console.move_cursor(3);
   console.put_line(CpString(kEchoPrefix) + command);
+  if (refused_answer(state)) throw console::Failure(console::failure::illegal_function_call);
   const bool hooked = console.run_command(command + CpString(kToNul));
   state.redraw_flag = 1.0f;
   title_step(console, state);

@@ -3,10 +3,14 @@
 #include <cstring>
 
 #include "console/failure.hpp"
+#include "platform/interpreter_status.hpp"
 
 namespace ivra::installer {
 
 namespace {
+
+using platform::InterpreterStatus;
+using platform::status_of;
 
 constexpr std::size_t kCommandLimit = 124;
 
@@ -32,29 +36,65 @@ std::string signal_words(int signal) {
          (name != nullptr ? " (" + std::string(name) + ")" : "");
 }
 
+// An empty COMSPEC would otherwise read as a blank between two words.
+std::string interpreter_words(const Outcome& o) {
+  if (o.interpreter.empty()) return "the command interpreter (COMSPEC is empty)";
+  return "the command interpreter " + o.interpreter;
+}
+
+// The command interpreter's own failures, told as what they were; any other
+// status is the utility's.
+std::string status_words(const Outcome& o) {
+  switch (o.status) {
+    case status_of(InterpreterStatus::not_found):
+      return "the command interpreter found no " + o.utility;
+    case status_of(InterpreterStatus::cannot_start):
+      return "the command interpreter could not start " + o.utility;
+    case status_of(InterpreterStatus::syntax_error):
+      return "the command interpreter could not take the command apart";
+    case status_of(InterpreterStatus::timed_out):
+      return "the command interpreter ended " + o.utility + " when it ran past its time";
+    case status_of(InterpreterStatus::drive_error):
+      return "the command interpreter met a drive with no folder mapped to it";
+    case status_of(InterpreterStatus::redirection_failed):
+      return "the command interpreter could not open the command's redirection";
+    default:
+      return "the board's text utility ended with status " + std::to_string(o.status);
+  }
+}
+
 std::string what_happened(const Outcome& o) {
   switch (o.kind) {
     case OutcomeKind::installed:
       if (o.job == Job::uninstall)
         return "entry 418 of " + o.text_file + " holds \"" + o.new_text + "\" again";
-      return o.command + " ended with status 0";
+      return "the command ended with status 0: " + o.command;
     case OutcomeKind::refused:
       return o.refusal;
+    case OutcomeKind::dry_run:
+      return "the command would be run";
     case OutcomeKind::utility_failed:
-      return "the board's text utility ended with status " + std::to_string(o.status) + ": " +
-             o.command;
+      return status_words(o) + ": " + o.command;
     case OutcomeKind::command_killed:
-      return "the command interpreter " + o.interpreter + " was ended by " +
-             signal_words(o.signal) + " while it ran " + o.command;
+      return interpreter_words(o) + " was ended by " + signal_words(o.signal) +
+             (o.leftovers > 0 ? ", and what it had started was killed," : "") +
+             " while it ran the command: " + o.command;
     case OutcomeKind::command_too_long:
       return "the command line would be " + std::to_string(o.command_size) +
              " bytes, the limit is " + std::to_string(kCommandLimit);
+    case OutcomeKind::answer_refused:
+      if (o.refused == '"')
+        return "the " + ordinal(o.question) +
+               " answer holds a '\"' that leaves the command's quotes unbalanced: " + o.answer;
+      return "the " + ordinal(o.question) + " answer holds '" + std::string(1, o.refused) +
+             "', which no DOS folder name holds: " + o.answer;
     case OutcomeKind::interpreter_refused:
-      return "the command interpreter " + o.interpreter +
-             " could not be started: " + std::strerror(o.error) + " (set COMSPEC)";
+      if (o.interpreter.empty())
+        return "the command interpreter could not be started: COMSPEC is empty (set COMSPEC)";
+      return interpreter_words(o) + " could not be started: " + std::strerror(o.error) +
+             " (set COMSPEC)";
     case OutcomeKind::no_resources:
-      return "the command interpreter " + o.interpreter +
-             " could not be started: " + std::strerror(o.error);
+      return interpreter_words(o) + " could not be started: " + std::strerror(o.error);
     case OutcomeKind::break_key:
       return "stopped by Ctrl+C " + at_question(o.question);
     case OutcomeKind::answers_ended:
@@ -65,18 +105,31 @@ std::string what_happened(const Outcome& o) {
       return "the terminal went away " + at_question(o.question);
     case OutcomeKind::ending_signal:
       return "ended by " + signal_words(o.signal) +
-             " while the command ran; the command interpreter was sent it too";
+             " while the command ran; the command and all it had started were ended first";
     case OutcomeKind::killed:
       return "ended by " + signal_words(o.signal);
     case OutcomeKind::killed_after_install:
       return "the command had ended with status 0 when the installer was ended by " +
              signal_words(o.signal);
-    case OutcomeKind::dry_run:
-      return "the command would be run";
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +
              " (failure " + std::to_string(o.failure) + ")";
+  }
+  return {};
+}
+
+// What the install left behind, when it is worth a word.
+std::string install_note(const Outcome& o) {
+  switch (o.ppe) {
+    case PpeCheck::not_found:
+      return ", but the PPE file " + o.ppe_file + " was not found";
+    case PpeCheck::unknown:
+      return ", but the PPE file " + o.ppe_file + " could not be looked for (" + o.ppe_check_error +
+             ")";
+    case PpeCheck::not_checked:
+    case PpeCheck::found:
+      break;
   }
   return {};
 }
@@ -97,14 +150,46 @@ int exit_status(const Outcome& outcome) {
   }
 }
 
+bool dies_of_signal(const Outcome& outcome) {
+  return outcome.signal != 0 &&
+         (outcome.kind == OutcomeKind::ending_signal || outcome.kind == OutcomeKind::killed ||
+          outcome.kind == OutcomeKind::killed_after_install);
+}
+
 std::string outcome_line(const Outcome& outcome) {
   const bool done =
       outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
+  if (outcome.kind == OutcomeKind::dry_run)
+    return "ivra-install: dry run, nothing started: " + what_happened(outcome);
   const bool uninstall = outcome.job == Job::uninstall;
-  const char* verdict = done ? (uninstall ? "uninstalled: " : "installed: ")
-                             : (uninstall ? "not uninstalled: " : "not installed: ");
-  if (outcome.kind == OutcomeKind::dry_run) verdict = "dry run, nothing started: ";
-  return std::string("ivra-install: ") + verdict + what_happened(outcome);
+  if (!done)
+    return (uninstall ? "ivra-install: not uninstalled: " : "ivra-install: not installed: ") +
+           what_happened(outcome);
+  if (uninstall) return "ivra-install: uninstalled: " + what_happened(outcome);
+  return "ivra-install: installed" + install_note(outcome) + ": " + what_happened(outcome);
+}
+
+std::string fitted_line(const Outcome& outcome, std::size_t columns) {
+  std::string line = outcome_line(outcome);
+  if (line.size() <= columns) return line;
+  constexpr std::string_view kCut = "...";
+  constexpr std::size_t kLeastOfCommand = 12;  // less than this says nothing
+  // The command comes last, after ": ", and gives way first: cut, or
+  // left out when too little of it would show.
+  const std::string tail = ": " + outcome.command;
+  if (!outcome.command.empty() && line.size() > tail.size() &&
+      line.compare(line.size() - tail.size(), tail.size(), tail) == 0) {
+    const std::size_t head = line.size() - outcome.command.size();
+    if (head + kLeastOfCommand + kCut.size() <= columns) {
+      line.resize(columns - kCut.size());
+      return line + std::string(kCut);
+    }
+    line.resize(head - 2);  // without ": "
+    if (line.size() <= columns) return line;
+  }
+  if (columns <= kCut.size()) return line.substr(0, columns);
+  line.resize(columns - kCut.size());
+  return line + std::string(kCut);
 }
 
 }  // namespace ivra::installer

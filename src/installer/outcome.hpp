@@ -15,12 +15,13 @@ enum class OutcomeKind {
   utility_failed,        // the command ran and ended with a status other than 0
   command_killed,        // the command interpreter was ended by a signal
   command_too_long,      // the command line is longer than the interpreter takes
+  answer_refused,        // an answer holds a character that would change the command
   interpreter_refused,   // the command interpreter could not be started
   no_resources,          // ... for want of memory or a process slot
   break_key,             // Ctrl+C (Ctrl+Break) at a question
   answers_ended,         // redirected standard input ended
   terminal_gone,         // the terminal went away: no key could come any more
-  ending_signal,         // SIGTERM or SIGHUP while the command ran
+  ending_signal,         // a signal while the command ran, before it had done its work
   killed,                // a signal at any other moment, before the command had done its work
   killed_after_install,  // ... after the command had done it: entry 418 is set
   failed,                // another failure, shown by the abort box
@@ -29,18 +30,34 @@ enum class OutcomeKind {
   refused,               // an uninstall found nothing it could set back
 };
 
+// Whether the PPE file that entry 418 now names is there; looked for after
+// a successful command, through the drive mapping the command used.
+enum class PpeCheck {
+  not_checked,
+  found,
+  not_found,
+  unknown,  // it could not be looked for: see ppe_check_error
+};
+
 struct Outcome {
   OutcomeKind kind = OutcomeKind::failed;
   Job job = Job::install;
   std::string command;           // the command as echoed, without its redirection (a dry
                                  // run's: the whole command)
+  std::string utility;           // the board's text utility as the command names it
+  std::string ppe_file;          // the PPE file as the command names it
   std::string interpreter;       // what COMSPEC named
   std::size_t command_size = 0;  // bytes of the command handed to the interpreter
   int status = 0;                // the command's exit status
   int error = 0;                 // why the interpreter could not start (errno)
   int signal = 0;                // the signal that ended the child, or this program
+  int leftovers = 0;             // processes the interpreter left running, killed after it
   int question = 0;              // the question under way: 1 to 3, 0 before them
   int failure = 0;               // the failure number
+  std::string answer;            // answer_refused: the answer (of `question`) as completed
+  char refused = 0;              // ... and the character in it
+  PpeCheck ppe = PpeCheck::not_checked;
+  std::string ppe_check_error;  // PpeCheck::unknown: why
   // The board's text file as the command names it, and the text the
   // command sets entry 418 to, once they are known.
   std::string text_file;
@@ -51,8 +68,22 @@ struct Outcome {
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.
 int exit_status(const Outcome& outcome);
 
+// Whether the program is to die of outcome.signal once the line is written.
+bool dies_of_signal(const Outcome& outcome);
+
 // The line, without its line end: "ivra-install: installed: ..." or
-// "ivra-install: not installed: ...". The command's bytes are code page 437.
+// "ivra-install: not installed: ...", what happened first and the command
+// last. The command's bytes are code page 437, one column each.
 std::string outcome_line(const Outcome& outcome);
+
+// On a terminal the line stays on the row it is written on: the screen is
+// 80 columns, and 79 keep the cursor out of column 80's pending wrap.
+inline constexpr std::size_t kTerminalLineColumns = 79;
+
+// outcome_line in at most `columns`: when it is longer, the command at its
+// end is cut (its end replaced by "...") or left out, so that what happened
+// stays whole where it can. The full line is what standard error gets when
+// it is not a terminal, where a script reads it.
+std::string fitted_line(const Outcome& outcome, std::size_t columns);
 
 }  // namespace ivra::installer

@@ -19,12 +19,17 @@ void ask_path(console::Console& console, std::string_view prompt, console::CpStr
   ensure_trailing_backslash(target);
 }
 
-void ask_paths(console::Console& console, InstallerState& state) {
-  ask_path(console, kPromptMkt, state.mkt_dir);
+void ask_paths(console::Console& console, InstallerState& state,
+               const std::function<void(int question)>& asking) {
+  const auto ask = [&](int question, std::string_view prompt, console::CpString& target) {
+    if (asking) asking(question);
+    ask_path(console, prompt, target);
+  };
+  ask(1, kPromptMkt, state.mkt_dir);
   answer_flash(console, state);
-  ask_path(console, kPromptPcbtext, state.pcbtext_dir);
+  ask(2, kPromptPcbtext, state.pcbtext_dir);
   answer_flash(console, state);
-  ask_path(console, kPromptPpe, state.ppe_dir);
+  ask(3, kPromptPpe, state.ppe_dir);
 }
 
 }  // namespace ivra::installer

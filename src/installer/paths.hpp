@@ -1,6 +1,8 @@
 #pragma once
 // The three questions asked inside the credit box.
 
+#include <functional>
+
 #include "console/console.hpp"
 #include "installer/state.hpp"
 #include "platform/cp437.hpp"
@@ -18,6 +20,9 @@ static_assert(kPromptMkt.size() == 22 && kPromptPcbtext.size() == 22 && kPromptP
 // Appends a backslash unless the text already ends in one.
 void ensure_trailing_backslash(console::CpString& dir);
 void ask_path(console::Console& console, std::string_view prompt, console::CpString& target);
-void ask_paths(console::Console& console, InstallerState& state);
+// The three questions in order. `asking` is told the number (1 to 3) of each
+// question as it is asked, so that a run that ends there can say where.
+void ask_paths(console::Console& console, InstallerState& state,
+               const std::function<void(int question)>& asking = {});
 
 }  // namespace ivra::installer

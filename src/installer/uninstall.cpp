@@ -12,9 +12,12 @@ CpString text_file(const InstallerState& state) {
   return state.pcbtext_dir + "pcbtext";
 }
 
-void ask_board_paths(console::Console& console, InstallerState& state) {
+void ask_board_paths(console::Console& console, InstallerState& state,
+                     const std::function<void(int question)>& asking) {
+  if (asking) asking(1);
   ask_path(console, kPromptMkt, state.mkt_dir);
   answer_flash(console, state);
+  if (asking) asking(2);
   ask_path(console, kPromptPcbtext, state.pcbtext_dir);
 }
 

@@ -3,6 +3,7 @@
 // utility as the install, asking only for the utility's folder and the text
 // file's, and setting entry 418 back to the text it held before.
 
+#include <functional>
 #include <optional>
 
 #include "console/console.hpp"
@@ -13,8 +14,10 @@ namespace ivra::installer {
 // The text file as the command names it: the answer and "pcbtext".
 console::CpString text_file(const InstallerState& state);
 
-// The first two questions, with the flash between them.
-void ask_board_paths(console::Console& console, InstallerState& state);
+// The first two questions, with the flash between them; `asking` as for
+// ask_paths.
+void ask_board_paths(console::Console& console, InstallerState& state,
+                     const std::function<void(int question)>& asking = {});
 
 // The command that sets entry 418 to `text`, without its redirection.
 console::CpString restore_command_text(const InstallerState& state, const console::CpString& text);

@@ -4,6 +4,7 @@
 
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
+#include "tools/pcbtext_backup.hpp"
 #include "tools/pcbtext_edit.hpp"
 #include "tools/tool_error.hpp"
 
@@ -59,19 +60,27 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
     earlier.problem = whose + " cannot be read: " + now.problem;
     return earlier;
   }
-  const std::string backup = tools::backup_path(*path);
-  const EntryNow kept = read_entry(backup, text_file + " backup");
-  if (!kept.read) {
+  std::optional<tools::KeptRecord> kept;
+  try {
+    kept = tools::earliest_kept_record(*path, kHookEntry);
+  } catch (const tools::ToolError& error) {
+    earlier.problem = "the backups of " + text_file + " cannot be read: " + error.what();
+    return earlier;
+  } catch (const std::bad_alloc&) {
+    earlier.problem = "not enough memory to read the backups of " + text_file;
+    return earlier;
+  }
+  if (!kept) {
     earlier.problem = "no backup of " + text_file + " holds an earlier text of entry 418";
     return earlier;
   }
-  if (kept.text == now.text) {
+  if (kept->text == now.text) {
     earlier.problem = "no backup of " + text_file +
                       " holds an earlier text of entry 418 (it holds \"" + now.text +
                       "\", as the file does)";
     return earlier;
   }
-  earlier.text = kept.text;
+  earlier.text = kept->text;
   return earlier;
 }
 

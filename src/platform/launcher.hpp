@@ -21,10 +21,13 @@ struct LaunchReport {
   int error = 0;        // refused, no_resources: the system's reason (an errno value)
   int exit_status = 0;  // started, failed: the child's exit status, when it exited
   int signal = 0;       // failed: the signal that ended the child
-  // A signal that asked this program to end while the child ran: it was
-  // passed on to the child, which has been waited for; the program is to
-  // die of it once the terminal is handed back.
+  // A signal that asked this program to end while the child ran: the
+  // child and everything it started were asked to end too and have been
+  // waited for; the program is to die of it once the terminal is handed
+  // back.
   int ending_signal = 0;
+  // Processes the child left running when it ended: they were killed.
+  int leftovers = 0;
 };
 
 class Launcher {

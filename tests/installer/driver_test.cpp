@@ -28,10 +28,9 @@ TEST(Driver, AWholeRunLaunchesTheHookAndEndsOnTheSuccessBox) {
   rig.hp.launcher = platform::headless::RecordingLauncher({"COMSPEC=/bin/ivra-command"});
   rig.hp.keyboard.push(keys(kAnswers.substr(0, 1) + kAnswers.substr(2)));
   EXPECT_EQ(rig.run(), 0);
-  EXPECT_EQ(
-      rig.line(),
-      R"(ivra-install: installed: C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe")"
-      " ended with status 0");
+  EXPECT_EQ(rig.line(),
+            "ivra-install: installed: the command ended with status 0: "
+            R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe")");
 
   ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
   EXPECT_EQ(rig.hp.launcher.calls()[0].program, "/bin/ivra-command");
@@ -317,6 +316,108 @@ TEST(Driver, TheEndOfRedirectedInputAtTheKeyWaitEndsQuietly) {
             "questions");
   EXPECT_NE(rig.row(3).substr(46, 32), std::string(kStatusAbort));
   EXPECT_EQ(rig.hp.busy.countdown_steps(), 0);
+}
+
+// With the answers in a file the key has a line of its own, ended as the
+// answers are: that line end is the key's, and the first answer follows it.
+TEST(Driver, TheLineEndAfterTheKeyInAFileIsTheKeys) {
+  for (const std::string end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    InstallerRig rig;
+    rig.hp.streams = platform::headless::MemoryStreams(
+        true, false, "x" + end + "C:\\PCB" + end + "C:\\PCB\\GEN" + end + "C:\\PPE" + end);
+    EXPECT_EQ(rig.run(), 0) << rig.line();
+    ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
+    EXPECT_EQ(rig.hp.launcher.calls()[0].args[1], kHook);
+  }
+}
+
+// An answer that would redirect, pipe or unquote the command is no folder:
+// refused as a command too long is, with the echo line shown and the abort
+// box over it, and nothing run.
+TEST(Driver, AnAnswerThatWouldChangeTheCommandIsRefusedBeforeAnythingRuns) {
+  struct Case {
+    std::string typed;
+    std::string said;
+  };
+  const Case cases[] = {
+      {R"(x C:\PCB<Enter>C:\PCB\GEN\ >C:\PCB\GEN<Enter>C:\PPE"X<Enter>)",
+       R"(the second answer holds '>', which no DOS folder name holds: C:\PCB\GEN\ >C:\PCB\GEN\)"},
+      {R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\PPE"X<Enter>)",
+       R"(the third answer holds a '"' that leaves the command's quotes unbalanced: C:\PPE"X\)"},
+      {R"(x C:\"PCB<Enter>C:\PCB\GEN<Enter>C:\PPE"X"<Enter>)",
+       R"(the first answer holds a '"' that leaves the command's quotes unbalanced: C:\"PCB\)"},
+      {R"(x C:\<lt>PCB<Enter>C:\PCB\GEN<Enter>C:\PPE<Enter>)",
+       R"(the first answer holds '<', which no DOS folder name holds: C:\<PCB\)"},
+      {R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\PPE|X<Enter>)",
+       R"(the third answer holds '|', which no DOS folder name holds: C:\PPE|X\)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    InstallerRig rig;
+    rig.hp.keyboard.push(keys(c.typed));
+    EXPECT_EQ(rig.run(), 1);
+    EXPECT_EQ(rig.line(), "ivra-install: not installed: " + c.said);
+    EXPECT_TRUE(rig.hp.launcher.calls().empty());
+    EXPECT_EQ(rig.row(3).substr(0, 10), std::string(kEchoPrefix));
+    EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+    EXPECT_EQ(rig.hp.display.cursor(), (platform::Position{23, 1}));
+  }
+  // Quotes that pair up leave the command's own redirection outside them.
+  InstallerRig rig;
+  rig.hp.keyboard.push(keys(R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\P"P"E<Enter>)"));
+  EXPECT_EQ(rig.run(), 0) << rig.line();
+  EXPECT_EQ(rig.hp.launcher.calls().size(), 1u);
+}
+
+// The question under way is the one asked, not a guess from the answers:
+// a failure in the flash after the second answer is not at the third.
+TEST(Driver, TheQuestionUnderWayIsTheOneAsked) {
+  InstallerRig rig;
+  int shown_in_grey = 0;
+  bool grey = false;
+  rig.hp.display.on_present([&](const platform::headless::HeadlessDisplay& d) {
+    // The box turns dark grey at the start of each flash: the third time is
+    // the flash after the second answer.
+    const bool now = (d.cell(1, 50).attr.byte & 0x0F) == 8 && d.cell(1, 50).glyph != ' ';
+    const bool turned = now && !grey;
+    grey = now;
+    if (turned && ++shown_in_grey == 3) throw console::Failure(5);
+  });
+  rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(shown_in_grey, 3);
+  EXPECT_EQ(rig.outcome.question, 2);
+}
+
+// The interpreter's own failures are told as what they were, not as the
+// utility's status.
+TEST(Driver, TheInterpretersOwnFailureIsToldAsItsOwn) {
+  InstallerRig rig;
+  platform::LaunchReport report;
+  report.result = platform::LaunchResult::failed;
+  report.exit_status = 127;
+  rig.hp.launcher.set_report(report);
+  rig.hp.keyboard.push(keys("x C:\\PCB<Enter>C:\\PCB\\GEN<Enter>C:\\PPE<Enter>"));
+  EXPECT_EQ(rig.run(), 1);
+  EXPECT_EQ(rig.line(),
+            "ivra-install: not installed: the command interpreter found no C:\\PCB\\mkpcbtxt: "
+            R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe")");
+}
+
+// Told to end while the command ran, after the command had done its work:
+// the install stands, and the line says so.
+TEST(Driver, AnEndingSignalAfterTheCommandDidItsWorkIsAnInstall) {
+  InstallerRig rig;
+  platform::LaunchReport report;
+  report.result = platform::LaunchResult::started;
+  report.ending_signal = SIGTERM;
+  rig.hp.launcher.set_report(report);
+  rig.hp.keyboard.push(keys("x<Enter><Enter><Enter>"));
+  EXPECT_EQ(rig.run(), 128 + SIGTERM);
+  EXPECT_EQ(rig.outcome.kind, OutcomeKind::killed_after_install);
+  EXPECT_TRUE(dies_of_signal(rig.outcome));
+  EXPECT_EQ(rig.line().substr(0, 24), "ivra-install: installed:");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace ivra::installer {
 namespace {
@@ -16,6 +17,8 @@ Outcome make(OutcomeKind kind) {
   o.kind = kind;
   o.command = kCommand;
   o.interpreter = "/COMMAND.COM";
+  o.utility = R"(C:\PCB\mkpcbtxt)";
+  o.ppe_file = R"(C:\PPE\ivra.ppe)";
   return o;
 }
 
@@ -32,14 +35,86 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
     cases.push_back({o, status, "ivra-install: " + std::move(line)});
   };
   auto none = [](Outcome&) {};
-  add(OutcomeKind::installed, none, 0, "installed: " + kCommand + " ended with status 0");
+  add(OutcomeKind::installed, none, 0, "installed: the command ended with status 0: " + kCommand);
+  add(
+      OutcomeKind::installed, [](Outcome& o) { o.ppe = PpeCheck::found; }, 0,
+      "installed: the command ended with status 0: " + kCommand);
+  add(
+      OutcomeKind::installed, [](Outcome& o) { o.ppe = PpeCheck::not_found; }, 0,
+      R"(installed, but the PPE file C:\PPE\ivra.ppe was not found: the command ended with )"
+      "status 0: " +
+          kCommand);
+  add(
+      OutcomeKind::installed,
+      [](Outcome& o) {
+        o.ppe = PpeCheck::unknown;
+        o.ppe_check_error = "Invalid drive";
+      },
+      0,
+      R"(installed, but the PPE file C:\PPE\ivra.ppe could not be looked for (Invalid drive): )"
+      "the command ended with status 0: " +
+          kCommand);
   add(
       OutcomeKind::utility_failed, [](Outcome& o) { o.status = 1; }, 1,
       "not installed: the board's text utility ended with status 1: " + kCommand);
+  // The command interpreter's own failures, by the statuses it has for them.
+  const std::pair<int, std::string> own[] = {
+      {127, R"(the command interpreter found no C:\PCB\mkpcbtxt)"},
+      {126, R"(the command interpreter could not start C:\PCB\mkpcbtxt)"},
+      {125, "the command interpreter could not take the command apart"},
+      {124, R"(the command interpreter ended C:\PCB\mkpcbtxt when it ran past its time)"},
+      {123, "the command interpreter met a drive with no folder mapped to it"},
+      {122, "the command interpreter could not open the command's redirection"},
+      {121, "the board's text utility ended with status 121"},
+  };
+  for (const auto& [status, words] : own) {
+    add(
+        OutcomeKind::utility_failed, [status = status](Outcome& o) { o.status = status; }, 1,
+        "not installed: " + words + ": " + kCommand);
+  }
   add(
       OutcomeKind::command_killed, [](Outcome& o) { o.signal = SIGKILL; }, 1,
       "not installed: the command interpreter /COMMAND.COM was ended by signal 9 (Killed) while it "
-      "ran " +
+      "ran the command: " +
+          kCommand);
+  add(
+      OutcomeKind::command_killed,
+      [](Outcome& o) {
+        o.signal = SIGKILL;
+        o.leftovers = 2;
+      },
+      1,
+      "not installed: the command interpreter /COMMAND.COM was ended by signal 9 (Killed), and "
+      "what it had started was killed, while it ran the command: " +
+          kCommand);
+  add(
+      OutcomeKind::answer_refused,
+      [](Outcome& o) {
+        o.question = 2;
+        o.answer = R"(C:\PCB\GEN\ >C:\PCB\GEN\)";
+        o.refused = '>';
+      },
+      1,
+      R"(not installed: the second answer holds '>', which no DOS folder name holds: )"
+      R"(C:\PCB\GEN\ >C:\PCB\GEN\)");
+  add(
+      OutcomeKind::interpreter_refused,
+      [](Outcome& o) {
+        o.interpreter = "";
+        o.error = ENOENT;
+      },
+      1,
+      "not installed: the command interpreter could not be started: COMSPEC is empty (set "
+      "COMSPEC)");
+  add(
+      OutcomeKind::command_killed,
+      [](Outcome& o) {
+        o.interpreter = "";
+        o.signal = SIGKILL;
+      },
+      1,
+      "not installed: the command interpreter (COMSPEC is empty) was ended by signal 9 (Killed) "
+      "while it ran the command: " +
           kCommand);
   add(
       OutcomeKind::command_too_long, [](Outcome& o) { o.command_size = 136; }, 1,
@@ -72,12 +147,12 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
       "not installed: the terminal went away at the first question");
   add(
       OutcomeKind::ending_signal, [](Outcome& o) { o.signal = SIGTERM; }, 128 + SIGTERM,
-      "not installed: ended by signal 15 (Terminated) while the command ran; the command "
-      "interpreter was sent it too");
+      "not installed: ended by signal 15 (Terminated) while the command ran; the command and all "
+      "it had started were ended first");
   add(
       OutcomeKind::ending_signal, [](Outcome& o) { o.signal = SIGHUP; }, 128 + SIGHUP,
-      "not installed: ended by signal 1 (Hangup) while the command ran; the command interpreter "
-      "was sent it too");
+      "not installed: ended by signal 1 (Hangup) while the command ran; the command and all it "
+      "had started were ended first");
   add(
       OutcomeKind::killed, [](Outcome& o) { o.signal = SIGTERM; }, 128 + SIGTERM,
       "not installed: ended by signal 15 (Terminated)");
@@ -95,7 +170,34 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   for (const Case& c : cases) {
     EXPECT_EQ(outcome_line(c.outcome), c.line);
     EXPECT_EQ(exit_status(c.outcome), c.status) << c.line;
+    // On a terminal every line fits its row, what happened first.
+    const std::string fitted = fitted_line(c.outcome, kTerminalLineColumns);
+    EXPECT_LE(fitted.size(), kTerminalLineColumns) << c.line;
+    if (c.line.size() <= kTerminalLineColumns) {
+      EXPECT_EQ(fitted, c.line);
+    } else if (fitted.size() == kTerminalLineColumns) {
+      EXPECT_EQ(fitted, c.line.substr(0, kTerminalLineColumns - 3) + "...");
+    } else {
+      EXPECT_EQ(fitted, c.line.substr(0, c.line.size() - kCommand.size() - 2));
+    }
   }
+}
+
+// The longest command there is (124 bytes with its redirection) still
+// leaves the terminal's line on one row, with what happened in it.
+TEST(Outcome, TheLineForTheLongestCommandFitsARow) {
+  Outcome o = make(OutcomeKind::utility_failed);
+  o.command = std::string(120, 'A');
+  o.status = 127;
+  const std::string fitted = fitted_line(o, kTerminalLineColumns);
+  // Too little of the command would show: what happened, whole.
+  EXPECT_EQ(fitted,
+            R"(ivra-install: not installed: the command interpreter found no C:\PCB\mkpcbtxt)");
+  // Room for some of it: as much as fits, and "...".
+  o.kind = OutcomeKind::installed;
+  const std::string head = "ivra-install: installed: the command ended with status 0: ";
+  EXPECT_EQ(fitted_line(o, kTerminalLineColumns),
+            head + std::string(kTerminalLineColumns - head.size() - 3, 'A') + "...");
 }
 
 }  // namespace

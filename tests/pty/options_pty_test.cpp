@@ -45,6 +45,10 @@ TEST_P(OptionsOnATerminal, DrawTheTypedRunsScreensAndEndTheSame) {
   const bool truecolor = GetParam();
   const Scenario cases[] = {
       {"installed", {"x", "C:\\PCB\\BIN\r", "C:\\PCB\\TEXT\r", "C:\\PCB\\PPE\r"}},
+      // Refused: too long a command, the abort box and status 1.
+      {"too long",
+       {"x", "C:\\" + std::string(40, 'A') + "\r", "C:\\" + std::string(30, 'B') + "\r",
+        "C:\\PPE\r"}},
       // The utility reports failure: the abort box after the redraw.
       {"failed",
        {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"},

@@ -11,6 +11,7 @@
 #include "installer/driver.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/posix/input_decoder.hpp"
+#include "ppe_check.hpp"
 
 namespace ivra::test {
 
@@ -74,9 +75,10 @@ ModelRun run_model(const Scenario& scenario, platform::Position start) {
       };
   headless.keyboard.on_empty(at_wait);
   platform::Platform platform = headless.platform();
-  const installer::Outcome outcome = installer::run_installer(platform);
+  installer::Outcome outcome = installer::run_installer(platform);
+  look_for_ppe(outcome);
   run.exit_status = installer::exit_status(outcome);
-  run.outcome_line = installer::outcome_line(outcome);
+  run.outcome_line = installer::fitted_line(outcome, installer::kTerminalLineColumns);
   run.end = Snapshot{
       headless.display.grid(), headless.display.cursor(), !headless.launcher.calls().empty(), {}};
   run.launches = static_cast<int>(headless.launcher.calls().size());
@@ -159,9 +161,10 @@ struct EndScreen {
 
 EndScreen end_screen(const Snapshot& last, const std::string& outcome_line) {
   EndScreen end{last, {}, {}};
-  platform::Position at = last.cursor;
+  // From the first column of the cursor's row, and never past its end.
+  platform::Position at{last.cursor.row, 1};
   for (char c : outcome_line) {
-    if (at.col > platform::kCols) at = {at.row + 1, 1};
+    if (at.col > platform::kCols) break;
     end.line.emplace_back(at, c);
     end.screen.grid[at.row - 1][at.col - 1].known = false;
     end.screen.checked_apart.push_back(at);
@@ -172,7 +175,7 @@ EndScreen end_screen(const Snapshot& last, const std::string& outcome_line) {
     end.screen.grid[at.row - 1][col - 1].known = false;
     end.screen.checked_apart.push_back({at.row, col});
   }
-  end.screen.cursor = {at.row + 1, 1};
+  end.screen.cursor = {std::min(at.row + 1, platform::kRows), 1};
   return end;
 }
 

@@ -54,7 +54,9 @@ struct ModelRun {
   std::vector<Snapshot> waits;  // the screen as each wait for keys began
   Snapshot end;
   int exit_status = -1;
-  std::string outcome_line;  // written on standard error after the end, without its line end
+  // Written on standard error after the end, as a terminal shows it (cut to
+  // fit its row), without its line end.
+  std::string outcome_line;
   int launches = 0;
 };
 
@@ -97,9 +99,9 @@ testing::AssertionResult play(PtyRun& pty, const Scenario& scenario, const Model
 // The end alone, for a test that drove the waits itself.
 testing::AssertionResult await_end(PtyRun& pty, const ModelRun& model, bool truecolor,
                                    const std::string& earlier_output);
-// The screen a run leaves: `last`, then `outcome_line` written from its
-// cursor on in the terminal's own colours, the rest of that row cleared, and
-// the cursor shown at the start of the next row.
+// The screen a run leaves: `last`, then `outcome_line` written from the
+// first column of its cursor's row in the terminal's own colours, the rest
+// of that row cleared, and the cursor shown at the start of the next row.
 testing::AssertionResult await_last_screen(PtyRun& pty, const Snapshot& last,
                                            const std::string& outcome_line, bool truecolor,
                                            const std::string& earlier_output);

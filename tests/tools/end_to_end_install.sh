@@ -31,7 +31,7 @@ fail() {
 
 [ "$status" -eq 0 ] || fail "the installer did not end with status 0"
 # shellcheck disable=SC1003
-[ "$(cat "$work/errors")" = 'ivra-install: installed: C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe" ended with status 0' ] ||
+[ "$(cat "$work/errors")" = 'ivra-install: installed: the command ended with status 0: C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe"' ] ||
   fail "the outcome line is not the installed one"
 # The success box's status row, "FîNîSHêD LûCK!", in code page 437 or UTF-8.
 LC_ALL=C grep -a -q -F -e "$(printf 'F\x8cN\x8cSH\x88D L\x96CK!')" -e 'FîNîSHêD LûCK!' "$work/screen" ||

@@ -80,8 +80,8 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
        {comspec},
        0,
-       "ivra-install: installed: C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 "
-       "\"!C:\\PPE\\ivra.ppe\" ended with status 0\n",
+       "ivra-install: installed: the command ended with status 0: C:\\PCB\\mkpcbtxt "
+       "C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"\n",
        "",
        kHooked},
       {"in lower case, the folders found whatever their case",
@@ -95,7 +95,7 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        answers("C:\\NOPE", "C:\\PCB\\GEN", "C:\\PPE"),
        {comspec},
        1,
-       "ivra-install: not installed: ",
+       "ivra-install: not installed: the command interpreter found no C:\\NOPE\\mkpcbtxt: ",
        "",
        kOriginal},
       {"a command too long",
@@ -210,6 +210,67 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
     // Each case starts from the demo board as laid out.
     testing::make_demo_board(board_.path());
   }
+}
+
+// The uninstall reads the backups mkpcbtxt keeps, so its cases follow one
+// another on one board: before any install, after one, after two, and
+// again after it has done its work.
+TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
+  const std::vector<std::string> settings{std::string("COMSPEC=") + testing::kIvraCommand};
+  const std::vector<std::string> board{"--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN"};
+  const std::vector<std::string> uninstall = plus({"--uninstall"}, board);
+  auto last_line = [](const std::string& err) {
+    const std::size_t last = err.rfind('\n', err.size() - 2);
+    return err.substr(last == std::string::npos ? 0 : last + 1);
+  };
+
+  // Nothing installed yet: no backup holds an earlier text.
+  ToolResult run = install(uninstall, settings);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(last_line(run.err),
+            "ivra-install: not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier "
+            "text of entry 418\n");
+  EXPECT_EQ(entry(), kOriginal);
+
+  // Installed twice, the second time over a wrong PPE folder mended: the
+  // text from before the first install is what comes back.
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\WRONG"), settings).status, 0);
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
+  ASSERT_EQ(entry(), kHooked);
+
+  // A dry run shows it and changes nothing.
+  const auto before = snapshot(board_.path());
+  run = install(plus({"--dry-run"}, uninstall), settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Command:             C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"" +
+                         kOriginal + "\">nul\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("now:   " + kHooked + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("after: " + kOriginal + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(snapshot(board_.path()), before);
+
+  run = install(uninstall, settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ivra-install: uninstalled: entry 418 of C:\\PCB\\GEN\\pcbtext holds \"" +
+                         kOriginal + "\" again\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(entry(), kOriginal);
+
+  // Done once, there is nothing left to put back; the file stays as it is.
+  const auto after = snapshot(board_.path());
+  run = install(uninstall, settings);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(snapshot(board_.path()), after);
+
+  // Asked rather than given: the first two questions only.
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
+  run = install({"--uninstall"}, settings, "x C:\\PCB\rC:\\PCB\\GEN\r");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(entry(), kOriginal);
 }
 
 }  // namespace

@@ -306,9 +306,11 @@ TEST_F(IvraCommandTest, TheDosDeviceAndPathRules) {
   EXPECT_EQ(run.err, "IVRA_DRIVE_C is set but empty; set it to a host folder or unset it\n");
 }
 
-// Told to end while its program runs, the interpreter passes the signal on,
-// waits for the program and only then dies of it: nothing it started runs
-// on after it.
+// Told to end while its program runs, the interpreter passes the signal on
+// and waits for the program. A program that ends of itself then has its
+// status told (whoever ran the command learns whether the work was done);
+// one that dies of the signal leaves the interpreter to die of it too.
+// Either way nothing it started runs on after it.
 TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
   write_file(c_ / "BIN/WAITER",
              "#!/bin/sh\n"
@@ -317,10 +319,22 @@ TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
              "echo running > \"$MARK.run\"\n"
              "wait $s\n",
              0755);
-  for (int signo : {SIGTERM, SIGHUP}) {
-    const std::string mark = c_ / ("MARK" + std::to_string(signo));
+  write_file(c_ / "BIN/DIER",
+             "#!/bin/sh\n"
+             "echo running > \"$MARK.run\"\n"
+             "sleep 60\n",
+             0755);
+  struct Case {
+    const char* program;
+    int signo;
+    int status;
+  };
+  for (const Case& c : {Case{"WAITER", SIGTERM, 3}, Case{"WAITER", SIGHUP, 3},
+                        Case{"DIER", SIGTERM, 128 + SIGTERM}, Case{"DIER", SIGHUP, 128 + SIGHUP}}) {
+    SCOPED_TRACE(std::string(c.program) + " " + sigabbrev_np(c.signo));
+    const std::string mark = c_ / (std::string(c.program) + std::to_string(c.signo));
     testing::RunningTool run({testing::kIvraCommand,
-                              {"/C", "C:\\BIN\\WAITER"},
+                              {"/C", std::string("C:\\BIN\\") + c.program},
                               {{"IVRA_DRIVE_C", c_.path()}, {"MARK", mark}},
                               work_.path(),
                               ""});
@@ -328,10 +342,12 @@ TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
     while (!std::filesystem::exists(mark + ".run") && std::chrono::steady_clock::now() < until)
       std::this_thread::yield();
     ASSERT_TRUE(std::filesystem::exists(mark + ".run")) << "the program did not start";
-    ASSERT_EQ(::kill(run.pid(), signo), 0);
+    ASSERT_EQ(::kill(run.pid(), c.signo), 0);
     const ToolResult result = run.wait();
-    EXPECT_EQ(result.status, 128 + signo) << result.err;
-    EXPECT_EQ(read_file(mark), "passed\n");
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status == 3) {
+      EXPECT_EQ(read_file(mark), "passed\n");
+    }
   }
 }
 

@@ -1,14 +1,24 @@
 #include "platform/posix/child_wait.hpp"
 
+#include <dirent.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/ending_signals.hpp"
 
 namespace ivra::platform::posix {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool ignored_now(int signo) {
   struct sigaction current {};
@@ -16,55 +26,115 @@ bool ignored_now(int signo) {
   return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN;
 }
 
+// The children of `pid`, of all its threads, as the kernel lists them.
+void add_children_of(pid_t pid, std::vector<pid_t>& out) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const std::string path = tasks + "/" + entry->d_name + "/children";
+    if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+      long child = 0;
+      while (std::fscanf(file, "%ld", &child) == 1) out.push_back(static_cast<pid_t>(child));
+      std::fclose(file);
+    }
+  }
+  ::closedir(dir);
+}
+
+// Every process below this one, found afresh: the tree changes as it ends.
+std::vector<pid_t> descendants() {
+  std::vector<pid_t> found;
+  add_children_of(::getpid(), found);
+  for (std::size_t i = 0; i < found.size(); ++i) add_children_of(found[i], found);
+  return found;
+}
+
+// `child` first, so that a system without the children lists (no /proc)
+// still reaches it.
+void signal_tree(pid_t child, bool child_alive, int signo) {
+  if (child_alive) ::kill(child, signo);
+  for (pid_t pid : descendants()) ::kill(pid, signo);
+}
+
+timespec timespec_of(std::chrono::nanoseconds span) {
+  return timespec{static_cast<time_t>(span.count() / 1'000'000'000),
+                  static_cast<long>(span.count() % 1'000'000'000)};
+}
+
 }  // namespace
 
 ChildWait::ChildWait() {
   sigemptyset(&waited_);
   // Held back, an ignored one would be kept for us instead of dropped.
-  for (int signo : {SIGTERM, SIGHUP})
+  for (int signo : kTerminatingSignals)
     if (!ignored_now(signo)) sigaddset(&waited_, signo);
+  for (int signo : kCrashSignals) sigaddset(&waited_, signo);
   sigaddset(&waited_, SIGCHLD);
   ::sigprocmask(SIG_BLOCK, &waited_, &old_);
+  ::prctl(PR_GET_CHILD_SUBREAPER, &was_subreaper_);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 ChildWait::~ChildWait() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, was_subreaper_);
   ::sigprocmask(SIG_SETMASK, &old_, nullptr);
 }
 
 ChildEnd ChildWait::until_ended(pid_t pid, std::chrono::milliseconds grace) {
   ChildEnd end;
-  using Clock = std::chrono::steady_clock;
+  bool child_alive = true;
   std::optional<Clock::time_point> deadline;
   for (;;) {
-    int status = 0;
-    const pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid) {
-      end.status = status;
-      return end;
-    }
-    if (got < 0 && errno != EINTR) {
-      end.error = errno;
-      return end;
-    }
-    timespec wait_for{1, 0};  // a SIGCHLD taken by someone else is not waited on forever
-    if (deadline) {
-      const auto left = std::max(std::chrono::nanoseconds(0), *deadline - Clock::now());
-      if (left == std::chrono::nanoseconds(0)) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    // Reap whatever has ended: the child, and what was re-parented here.
+    bool none_left = false;
+    for (;;) {
+      int status = 0;
+      const pid_t got = ::waitpid(-1, &status, WNOHANG);
+      if (got > 0) {
+        if (got == pid) {
+          end.status = status;
+          child_alive = false;
         }
-        end.status = status;
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno != ECHILD) {
+        end.error = errno;
         return end;
       }
-      const auto capped = std::min<std::chrono::nanoseconds>(left, std::chrono::seconds(1));
-      wait_for = timespec{static_cast<time_t>(capped.count() / 1'000'000'000),
-                          static_cast<long>(capped.count() % 1'000'000'000)};
+      none_left = got < 0;
+      break;
     }
-    const int signo = ::sigtimedwait(&waited_, nullptr, &wait_for);
-    if ((signo == SIGTERM || signo == SIGHUP) && end.ending_signal == 0) {
+    if (none_left) return end;
+
+    auto wait_for = std::chrono::nanoseconds(std::chrono::seconds(1));
+    if (!child_alive) {
+      // The child is gone and has left something running: killed, and
+      // killed again while any is left, in case one started another.
+      if (end.leftovers == 0 && !end.killed) end.leftovers = static_cast<int>(descendants().size());
+      signal_tree(pid, false, SIGKILL);
+      wait_for = std::chrono::milliseconds(10);
+    } else if (deadline) {
+      const auto left = *deadline - Clock::now();
+      if (left <= Clock::duration::zero()) {
+        end.killed = true;
+        signal_tree(pid, true, SIGKILL);
+        wait_for = std::chrono::milliseconds(10);
+      } else {
+        wait_for = std::min<std::chrono::nanoseconds>(left, wait_for);
+      }
+    }
+    // A SIGCHLD taken by someone else is not waited on for long.
+    const timespec span = timespec_of(wait_for);
+    const int signo = ::sigtimedwait(&waited_, nullptr, &span);
+    if (signo > 0 && signo != SIGCHLD && end.ending_signal == 0) {
       end.ending_signal = signo;
-      ::kill(pid, signo);
-      deadline = Clock::now() + grace;
+      if (child_alive) {
+        signal_tree(pid, true, signal_passed_on(signo));
+        deadline = Clock::now() + grace;
+      }
     }
   }
 }

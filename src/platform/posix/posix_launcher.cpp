@@ -1,16 +1,15 @@
 #include "platform/posix/posix_launcher.hpp"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/posix/child_wait.hpp"
+#include "platform/posix/spawn.hpp"
 #include "platform/posix/terminal_session.hpp"
 
-extern char** environ;
+extern char** environ;  // the environment() the child gets
 
 namespace ivra::platform::posix {
 
@@ -51,25 +50,6 @@ class ChildSignals {
   struct sigaction old_quit_ {};
 };
 
-class SpawnAttributes {
- public:
-  SpawnAttributes(const sigset_t& defaults) {
-    ::posix_spawnattr_init(&attr_);
-    sigset_t mask;
-    ::sigprocmask(SIG_SETMASK, nullptr, &mask);
-    ::posix_spawnattr_setsigdefault(&attr_, &defaults);
-    ::posix_spawnattr_setsigmask(&attr_, &mask);
-    ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  const posix_spawnattr_t* get() const { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
-
 }  // namespace
 
 LaunchResult launch_result_of(int spawn_error) {
@@ -94,35 +74,24 @@ std::vector<std::string> PosixLauncher::environment() const {
 }
 
 LaunchReport PosixLauncher::run(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  words.reserve(args.size() + 1);
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-
   ChildSignals child_signals;
-  // The child starts with the mask in force now, before the wait holds
-  // back the signals it waits for.
-  SpawnAttributes attributes(child_signals.child_defaults());
   ChildWait wait;
   if (session_ != nullptr) session_->hand_over();
-  pid_t pid = 0;
-  // Directly, by path: no shell in between and no search of PATH.
-  const int error =
-      ::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+  // The child starts with the mask in force before the wait held back the
+  // signals it waits for.
+  const Spawned child =
+      spawn_child(program, args, nullptr, wait.old_mask(), child_signals.child_defaults());
   LaunchReport report;
-  if (error == 0) {
-    const ChildEnd end = wait.until_ended(pid, grace_);
+  if (child.error == 0) {
+    const ChildEnd end = wait.until_ended(child.pid, grace_);
     report.ending_signal = end.ending_signal;
+    report.leftovers = end.leftovers;
     if (WIFEXITED(end.status)) report.exit_status = WEXITSTATUS(end.status);
     if (WIFSIGNALED(end.status)) report.signal = WTERMSIG(end.status);
   }
   if (session_ != nullptr) session_->take_back();
-  report.result = launch_result_of(error);
-  report.error = error;
+  report.result = launch_result_of(child.error);
+  report.error = child.error;
   if (report.result == LaunchResult::started && (report.signal != 0 || report.exit_status != 0))
     report.result = LaunchResult::failed;
   return report;

@@ -7,26 +7,26 @@
 #include <vector>
 
 #include "platform/launcher.hpp"
+#include "platform/posix/child_wait.hpp"
 
 namespace ivra::platform::posix {
 
 class TerminalSession;
 
-inline constexpr std::chrono::milliseconds kChildGrace{5000};
-
 class PosixLauncher final : public Launcher {
  public:
   // `session`: the terminal to hand over for the child's run; null when the
   // program has no terminal.
-  // `grace`: how long a child that was passed an ending signal has to end
-  // before it is killed.
+  // `grace`: how long the child's process tree has to end, once it was
+  // passed an ending signal, before it is killed.
   explicit PosixLauncher(TerminalSession* session = nullptr,
                          std::chrono::milliseconds grace = kChildGrace)
       : session_(session), grace_(grace) {}
 
   std::vector<std::string> environment() const override;
-  // SIGTERM or SIGHUP while the child runs is passed on to it; the child
-  // gets kChildGrace to end, and the report's ending_signal names it.
+  // A signal that would end this program, while the child runs, ends the
+  // child's whole process tree first (see ChildWait); the report's
+  // ending_signal names it. Returns once nothing of the tree runs.
   LaunchReport run(const std::string& program, const std::vector<std::string>& args) override;
 
  private:

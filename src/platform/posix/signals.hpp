@@ -14,13 +14,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/posix/ending_signals.hpp"
+
 namespace ivra::platform::posix {
 
-// Killed from outside: the handlers hand the terminal back, then the program
-// dies of the signal as the sender meant, so a parent sees the usual status.
-inline constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-// Crashes: the same, even though the program is in no state to do more.
-inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// For each signal of ending_signals.hpp, the handlers hand the terminal
+// back, write the line published for it, and the program dies of the signal
+// as the sender meant, so that a parent sees the usual status.
 
 struct SignalEvents {
   int interrupts = 0;      // SIGINT from outside: each one a Ctrl+Break
@@ -55,7 +55,7 @@ class SignalGuard {
   // copies bytes. Longer than kFarewellCapacity, or a signal not handled
   // here: ignored.
   void publish_farewell(int signo, std::string_view line);
-  static constexpr std::size_t kFarewellCapacity = 256;
+  static constexpr std::size_t kFarewellCapacity = 1024;
 
   // While a child program has the terminal, the handlers leave it alone.
   void set_handed_over(bool handed_over);

@@ -1,0 +1,28 @@
+#pragma once
+// Starting a child program directly, by path (no shell, no search of PATH),
+// with the signal state it is to begin with. The installer's launcher and
+// the host's command interpreter both start their children here.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace ivra::platform::posix {
+
+struct Spawned {
+  pid_t pid = 0;
+  int error = 0;  // 0: started; otherwise why not (an errno value)
+};
+
+// Starts `program` with argv[0] its path, then `args`, and this process's
+// environment. The child begins with signal mask `mask` and the signals of
+// `defaults` at their default action; `actions` (may be null) are the
+// descriptor moves it gets.
+Spawned spawn_child(const std::string& program, const std::vector<std::string>& args,
+                    const posix_spawn_file_actions_t* actions, const sigset_t& mask,
+                    const sigset_t& defaults);
+
+}  // namespace ivra::platform::posix
