@@ -2,16 +2,20 @@
 // and the end-to-end test.
 //   make-demo-board FOLDER MKPCBTXT
 // FOLDER becomes drive C:, with C:\PCB\MKPCBTXT (a copy of MKPCBTXT),
-// C:\PCB\GEN\PCBTEXT and C:\PPE\IVRA.PPE.
+// C:\PCB\GEN\PCBTEXT and C:\PPE\IVRA.PPE. Only an empty or missing
+// folder is laid out: anything in it may be a real board's.
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/program_options.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/pcbtext.hpp"
+#include "tools/tool_error.hpp"
 
 namespace {
 
@@ -31,14 +35,38 @@ ivra::tools::PcbText demo_text() {
   return file;
 }
 
+// Makes `board` when it is missing; refuses one that is not an empty
+// folder, naming what is in it as it is named there, in whatever case.
+void claim(const fs::path& board) {
+  if (fs::exists(fs::symlink_status(board)) && !fs::is_directory(board))
+    throw ivra::tools::ToolError(board.string() + " is not a folder");
+  fs::create_directories(board);
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(board)) {
+    found.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+  }
+  if (found.empty()) return;
+  std::sort(found.begin(), found.end());
+  constexpr std::size_t kShown = 6;
+  std::string named;
+  for (std::size_t i = 0; i < found.size() && i < kShown; ++i)
+    named += (i > 0 ? ", " : "") + found[i];
+  if (found.size() > kShown) named += ", ... (" + std::to_string(found.size()) + " in all)";
+  throw ivra::tools::ToolError(board.string() + " is not empty (it holds " + named +
+                               "); a demo board is laid out only in an empty or missing folder, "
+                               "so that no board's files are replaced");
+}
+
 void lay_out(const fs::path& board, const fs::path& mkpcbtxt) {
+  if (!fs::is_regular_file(mkpcbtxt))
+    throw ivra::tools::ToolError(mkpcbtxt.string() + " is not a file");
+  claim(board);
   fs::create_directories(board / "PCB" / "GEN");
   fs::create_directories(board / "PPE");
-  fs::copy_file(mkpcbtxt, board / "PCB" / "MKPCBTXT", fs::copy_options::overwrite_existing);
+  fs::copy_file(mkpcbtxt, board / "PCB" / "MKPCBTXT");
   fs::permissions(board / "PCB" / "MKPCBTXT", fs::perms::owner_all | fs::perms::group_read |
                                                   fs::perms::group_exec | fs::perms::others_read |
                                                   fs::perms::others_exec);
-  fs::remove(board / "PCB" / "GEN" / "PCBTEXT.BAK");
   ivra::tools::write_file_atomically((board / "PCB" / "GEN" / "PCBTEXT").string(),
                                      demo_text().bytes(), 0644, ivra::tools::system_write());
   ivra::tools::write_file_atomically((board / "PPE" / "IVRA.PPE").string(),
@@ -55,7 +83,8 @@ int main(int argc, char** argv) {
       .help =
           "Lays out a small demo board in FOLDER, to be used as drive C:\n"
           "(IVRA_DRIVE_C=FOLDER): C:\\PCB\\MKPCBTXT (a copy of the program MKPCBTXT),\n"
-          "C:\\PCB\\GEN\\PCBTEXT with 780 records, and C:\\PPE\\IVRA.PPE.\n",
+          "C:\\PCB\\GEN\\PCBTEXT with 780 records, and C:\\PPE\\IVRA.PPE. FOLDER must be\n"
+          "empty or missing; anything else is refused and left as it is.\n",
       .min_operands = 2,
       .max_operands = 2};
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
