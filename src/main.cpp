@@ -63,10 +63,12 @@ std::string shown_line(const ivra::installer::Outcome& outcome) {
 // launcher takes those) leaves a line too, written by the signal handler:
 // the session holds one ready for each such signal, in the outcome's words
 // for where the run stands.
-void publish_farewells(posix::TerminalSession& session, ivra::installer::OutcomeKind kind) {
+void publish_farewells(posix::TerminalSession& session, ivra::installer::OutcomeKind kind,
+                       ivra::installer::Job job) {
   auto publish = [&](int signo) {
     ivra::installer::Outcome outcome;
     outcome.kind = kind;
+    outcome.job = job;
     outcome.signal = signo;
     session.publish_farewell(signo, shown_line(outcome));
   };
@@ -78,19 +80,20 @@ void publish_farewells(posix::TerminalSession& session, ivra::installer::Outcome
 // installed": the farewells say what became of it.
 class FarewellLauncher final : public Launcher {
  public:
-  FarewellLauncher(Launcher& inner, posix::TerminalSession& session)
-      : inner_(inner), session_(session) {}
+  FarewellLauncher(Launcher& inner, posix::TerminalSession& session, ivra::installer::Job job)
+      : inner_(inner), session_(session), job_(job) {}
   std::vector<std::string> environment() const override { return inner_.environment(); }
   LaunchReport run(const std::string& program, const std::vector<std::string>& args) override {
     const LaunchReport report = inner_.run(program, args);
     if (report.result == LaunchResult::started && report.ending_signal == 0)
-      publish_farewells(session_, ivra::installer::OutcomeKind::killed_after_install);
+      publish_farewells(session_, ivra::installer::OutcomeKind::killed_after_install, job_);
     return report;
   }
 
  private:
   Launcher& inner_;
   posix::TerminalSession& session_;
+  ivra::installer::Job job_;
 };
 
 // What the command line asked for, and the interpreter found for it.
@@ -158,8 +161,8 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   } unhook{streams};
   posix::PosixLauncher posix_launcher(&session);
   RunLauncher run_launcher(posix_launcher, run);
-  FarewellLauncher launcher(run_launcher.get(), session);
-  publish_farewells(session, ivra::installer::OutcomeKind::killed);
+  FarewellLauncher launcher(run_launcher.get(), session, run.request.job);
+  publish_farewells(session, ivra::installer::OutcomeKind::killed, run.request.job);
   Platform platform{display, keyboard, keys_streams, busy, launcher};
   return ivra::installer::run_installer(platform, run.request);
 }

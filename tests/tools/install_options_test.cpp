@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,26 +40,32 @@ std::string folder_of(const std::string& program) {
 
 class InstallOptions : public ::testing::Test {
  protected:
-  void SetUp() override { testing::make_demo_board(board_.path()); }
+  void SetUp() override { fresh_board(); }
+  // A demo board as laid out, in a folder of its own.
+  void fresh_board() {
+    board_.reset();
+    board_.emplace();
+    testing::make_demo_board(board_->path());
+  }
 
   // The installer through env(1), which sets exactly what a case says:
   // COMSPEC only when given, PATH as given.
   ToolResult install(const std::vector<std::string>& args, const std::vector<std::string>& settings,
                      const std::string& input = "") {
-    std::vector<std::string> env_args{"-u", "COMSPEC", "IVRA_DRIVE_C=" + board_.path()};
+    std::vector<std::string> env_args{"-u", "COMSPEC", "IVRA_DRIVE_C=" + board_->path()};
     env_args.insert(env_args.end(), settings.begin(), settings.end());
     env_args.emplace_back(IVRA_INSTALL_PATH);
     env_args.insert(env_args.end(), args.begin(), args.end());
-    testing::ToolCall call{"/usr/bin/env", env_args, {}, board_.path(), input};
+    testing::ToolCall call{"/usr/bin/env", env_args, {}, board_->path(), input};
     call.new_session = true;
     return run_tool(call);
   }
   std::string entry(const char* file = "PCB/GEN/PCBTEXT") const {
-    std::string record = read_file(board_ / file).substr(418 * kRecord + 1, kRecord - 1);
+    std::string record = read_file(*board_ / file).substr(418 * kRecord + 1, kRecord - 1);
     return record.substr(0, record.find_last_not_of(' ') + 1);
   }
 
-  TempFolder board_;
+  std::optional<TempFolder> board_;
 };
 
 TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
@@ -189,7 +196,7 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto before = snapshot(board_.path());
+    const auto before = snapshot(board_->path());
     const ToolResult run = install(c.args, c.settings, c.input);
     EXPECT_EQ(run.status, c.status) << run.err;
     // The interpreter's own messages may come before the installer's line.
@@ -205,10 +212,10 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
     }
     EXPECT_EQ(entry(), c.entry_after);
     if (c.entry_after == kOriginal) {
-      EXPECT_EQ(snapshot(board_.path()), before) << "the board changed";
+      EXPECT_EQ(snapshot(board_->path()), before) << "the board changed";
     }
     // Each case starts from the demo board as laid out.
-    testing::make_demo_board(board_.path());
+    fresh_board();
   }
 }
 
@@ -239,7 +246,7 @@ TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
   ASSERT_EQ(entry(), kHooked);
 
   // A dry run shows it and changes nothing.
-  const auto before = snapshot(board_.path());
+  const auto before = snapshot(board_->path());
   run = install(plus({"--dry-run"}, uninstall), settings);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Command:             C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"" +
@@ -248,7 +255,7 @@ TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
       << run.out;
   EXPECT_NE(run.out.find("now:   " + kHooked + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("after: " + kOriginal + "\n"), std::string::npos) << run.out;
-  EXPECT_EQ(snapshot(board_.path()), before);
+  EXPECT_EQ(snapshot(board_->path()), before);
 
   run = install(uninstall, settings);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -258,13 +265,13 @@ TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
   EXPECT_EQ(entry(), kOriginal);
 
   // Done once, there is nothing left to put back; the file stays as it is.
-  const auto after = snapshot(board_.path());
+  const auto after = snapshot(board_->path());
   run = install(uninstall, settings);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(snapshot(board_.path()), after);
+  EXPECT_EQ(snapshot(board_->path()), after);
 
   // Asked rather than given: the first two questions only.
   ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
