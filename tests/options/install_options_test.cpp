@@ -11,7 +11,7 @@
 namespace ivra::options {
 namespace {
 
-SplitCommandLine split(std::vector<std::string> args) {
+SplitCommandLine split(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"ivra-install"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   return split_command_line(static_cast<int>(argv.size()), argv.data());
@@ -20,6 +20,8 @@ SplitCommandLine split(std::vector<std::string> args) {
 const std::string kPcb = "C:\\PCB";
 const std::string kGen = "C:\\PCB\\GEN";
 const std::string kPpe = "C:\\PPE";
+// The euro sign, which code page 437 has not.
+const std::string kEuro = std::string("C:\\PP\xE2\x82\xAC") + "E";
 
 TEST(InstallOptions, CombinationsAndTheirEnds) {
   struct Case {
@@ -93,11 +95,8 @@ TEST(InstallOptions, CombinationsAndTheirEnds) {
        "nothing after them"},
       {{"--utility-dir", kPcb, "--text-dir", "C:\\PCB\tGEN", "--ppe-dir", kPpe},
        "--text-dir C:\\PCB\tGEN holds a control character"},
-      {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir",
-        "C:\\PP\xE2\x82\xAC"
-        "E"},
-       "--ppe-dir C:\\PP\xE2\x82\xAC"
-       "E holds a character that code page 437 has not"},
+      {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", kEuro},
+       "--ppe-dir " + kEuro + " holds a character that code page 437 has not"},
       {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", "C:\\PP\xE9"},
        "--ppe-dir C:\\PP\xE9 is not UTF-8 text"},
       {{"--utility-dir", std::string(256, 'A'), "--text-dir", kGen, "--ppe-dir", kPpe},
