@@ -4,12 +4,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include "tools/tool_error.hpp"
@@ -34,6 +40,70 @@ void flush_folder(const std::string& folder) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// The process holding a flock on the file open as `fd`, as /proc/locks
+// shows it: "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the device's
+// numbers in hexadecimal. nullopt where there is no such list or no entry.
+std::optional<long> lock_holder(int fd) {
+  struct stat held {};
+  if (::fstat(fd, &held) != 0) return std::nullopt;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, file;
+    long pid = 0;
+    fields >> number >> kind;
+    if (kind == "->") continue;  // a waiter, not the holder
+    fields >> mode >> access >> pid >> file;
+    if (!fields || kind != "FLOCK" || pid <= 0) continue;
+    unsigned major_number = 0, minor_number = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%llu", &major_number, &minor_number, &inode) != 3)
+      continue;
+    if (major_number == major(held.st_dev) && minor_number == minor(held.st_dev) &&
+        inode == held.st_ino)
+      return pid;
+  }
+  return std::nullopt;
+}
+
+std::string holder_text(int fd) {
+  const std::optional<long> pid = lock_holder(fd);
+  return pid ? "process " + std::to_string(*pid) : std::string("another process");
+}
+
+std::string seconds_text(std::chrono::milliseconds time) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
+// Takes the exclusive lock on `fd`, waiting as `wait` says. Returns the
+// reason when it cannot be had; empty when it is held.
+std::string lock_exclusively(int fd, std::string_view name, const LockWait& wait) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  bool told = false;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return "Cannot lock " + std::string(name) + ": " + reason();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (waited >= wait.give_up_after) {
+      return std::string(name) + " is still locked by " + holder_text(fd) + " after " +
+             seconds_text(wait.give_up_after) + "; it is left as it is";
+    }
+    if (!told && waited >= wait.notice_after) {
+      told = true;
+      if (wait.notice) {
+        wait.notice("Waiting for " + std::string(name) + ", which " + holder_text(fd) +
+                    " holds locked");
+      }
+    }
+    const timespec pause{0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 }  // namespace
@@ -84,7 +154,8 @@ void write_file_atomically(const std::string& path, std::string_view bytes, mode
   flush_folder(folder);
 }
 
-LockedFile::LockedFile(const std::string& path, std::string_view name) : name_(name) {
+LockedFile::LockedFile(const std::string& path, std::string_view name, const LockWait& wait)
+    : name_(name) {
   auto refuse = [this](const std::string& message) {
     ::close(fd_);
     fd_ = -1;
@@ -98,9 +169,8 @@ LockedFile::LockedFile(const std::string& path, std::string_view name) : name_(n
     struct stat held {};
     if (::fstat(fd_, &held) != 0) refuse("Cannot read " + name_ + ": " + reason());
     if (!S_ISREG(held.st_mode)) refuse(name_ + " is not a file");
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) refuse("Cannot lock " + name_ + ": " + reason());
-    }
+    const std::string problem = lock_exclusively(fd_, name_, wait);
+    if (!problem.empty()) refuse(problem);
     struct stat named {};
     if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino) {
@@ -137,6 +207,20 @@ std::string LockedFile::read(off_t offset, std::size_t size) const {
 
 std::string LockedFile::read_all() const {
   return read(0, static_cast<std::size_t>(size_));
+}
+
+LockedFolder::LockedFolder(const std::string& folder, std::string_view name, const LockWait& wait) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError("Cannot open the folder " + folder + ": " + reason());
+  const std::string problem = lock_exclusively(fd_, name, wait);
+  if (!problem.empty()) {
+    ::close(fd_);
+    throw ToolError(problem);
+  }
+}
+
+LockedFolder::~LockedFolder() {
+  ::close(fd_);
 }
 
 void remove_stale_temporaries(const std::string& path) {

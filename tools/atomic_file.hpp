@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -37,13 +38,24 @@ void write_file_atomically(const std::string& path, std::string_view bytes, mode
 // the lock on `path`, under which every writer of those files works.
 void remove_stale_temporaries(const std::string& path);
 
+// How long to wait for a lock that another process holds: after
+// `notice_after` the user is told what is waited for (with the holder's
+// process id when the system shows it), and after `give_up_after` the wait
+// ends with ToolError.
+struct LockWait {
+  std::chrono::milliseconds notice_after{1000};
+  std::chrono::milliseconds give_up_after{30000};
+  std::function<void(const std::string& message)> notice;  // none: nobody is told
+};
+
 // A file opened for reading and held under an exclusive lock for this
 // object's lifetime. A writer replaces the file by renaming, so the lock is
 // taken again until it is held on the file that the path names.
 class LockedFile {
  public:
-  // Throws ToolError, naming `name`, when the file cannot be opened or read.
-  LockedFile(const std::string& path, std::string_view name);
+  // Throws ToolError, naming `name`, when the file cannot be opened or read,
+  // or is still locked when `wait` gives up.
+  LockedFile(const std::string& path, std::string_view name, const LockWait& wait = {});
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
   ~LockedFile();
@@ -64,6 +76,20 @@ class LockedFile {
   off_t size_ = 0;
   FileOwner owner_;
   std::string name_;
+};
+
+// A folder held under an exclusive lock for this object's lifetime, by the
+// writers of one kind of file in it that need not be locked itself (a
+// listing), so that one of them may remove what killed ones left.
+class LockedFolder {
+ public:
+  LockedFolder(const std::string& folder, std::string_view name, const LockWait& wait = {});
+  LockedFolder(const LockedFolder&) = delete;
+  LockedFolder& operator=(const LockedFolder&) = delete;
+  ~LockedFolder();
+
+ private:
+  int fd_ = -1;
 };
 
 }  // namespace ivra::tools

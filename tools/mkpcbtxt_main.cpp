@@ -86,10 +86,14 @@ int main(int argc, char** argv) {
     const std::size_t record = record_number(option->substr(3));
     const ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
     const std::string path = drives.resolve(name);
+    ivra::tools::LockWait wait;
+    wait.notice = [](const std::string& message) {
+      std::fprintf(stderr, "mkpcbtxt: %s\n", message.c_str());
+    };
     const ivra::tools::EditResult result =
-        restore ? ivra::tools::restore_record(path, name, record, ivra::tools::system_write())
+        restore ? ivra::tools::restore_record(path, name, record, ivra::tools::system_write(), wait)
                 : ivra::tools::set_record_text(path, name, record, others[1],
-                                               ivra::tools::system_write());
+                                               ivra::tools::system_write(), wait);
     const int shown = static_cast<int>(name.size());
     if (!result.changed) {
       std::printf("Record %zu of %.*s already holds %s; nothing written\n", record, shown,

@@ -49,9 +49,9 @@ std::string oldest_copy(const std::string& backup, const PcbText& current) {
 using Edit = std::function<void(PcbText& file, const std::string& file_path)>;
 
 EditResult change_file(const std::string& path, std::string_view name, const Edit& edit,
-                       const WriteFunction& write) {
+                       const WriteFunction& write, const LockWait& wait) {
   const std::string file_path = real_path(path);
-  const LockedFile file(file_path, name);
+  const LockedFile file(file_path, name, wait);
   refuse_read_only(file_path, file.mode(), name);
   const std::string backup = backup_path(file_path, "BAK");
   const std::string original = backup_path(file_path, "ORG");
@@ -89,13 +89,15 @@ PcbText read_pcbtext(const LockedFile& file, std::string_view name) {
 }
 
 EditResult set_record_text(const std::string& path, std::string_view name, std::size_t record,
-                           std::string_view text, const WriteFunction& write) {
+                           std::string_view text, const WriteFunction& write,
+                           const LockWait& wait) {
   return change_file(
-      path, name, [&](PcbText& file, const std::string&) { file.set_text(record, text); }, write);
+      path, name, [&](PcbText& file, const std::string&) { file.set_text(record, text); }, write,
+      wait);
 }
 
 EditResult restore_record(const std::string& path, std::string_view name, std::size_t record,
-                          const WriteFunction& write) {
+                          const WriteFunction& write, const LockWait& wait) {
   std::string kept_in;
   EditResult result = change_file(
       path, name,
@@ -109,7 +111,7 @@ EditResult restore_record(const std::string& path, std::string_view name, std::s
         file.set_kept_record(record, kept->colour, kept->text);
         kept_in = kept->file;
       },
-      write);
+      write, wait);
   result.kept_in = kept_in;
   return result;
 }

@@ -32,13 +32,15 @@ struct EditResult {
 //
 // `path` may be a link: the file it leads to is changed (the link stays),
 // and the backups are kept next to that file, not next to the link.
+// `wait` says how long the lock is waited for when another run holds it.
 EditResult set_record_text(const std::string& path, std::string_view name, std::size_t record,
-                           std::string_view text, const WriteFunction& write);
+                           std::string_view text, const WriteFunction& write,
+                           const LockWait& wait = {});
 
 // Puts `record` back, colour and text byte for byte, as the earliest backup
 // that holds it keeps it (earliest_kept_record), with the same lock, checks
 // and backups as set_record_text. Throws ToolError when no backup holds it.
 EditResult restore_record(const std::string& path, std::string_view name, std::size_t record,
-                          const WriteFunction& write);
+                          const WriteFunction& write, const LockWait& wait = {});
 
 }  // namespace ivra::tools

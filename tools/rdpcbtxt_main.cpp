@@ -32,9 +32,17 @@ using ivra::tools::ToolError;
 
 constexpr std::string_view kListingName = "PCBTEXT.LST";
 
+ivra::tools::LockWait lock_wait() {
+  ivra::tools::LockWait wait;
+  wait.notice = [](const std::string& message) {
+    std::fprintf(stderr, "rdpcbtxt: %s\n", message.c_str());
+  };
+  return wait;
+}
+
 ivra::tools::PcbText read_pcbtext(const ivra::tools::DriveMap& drives, std::string_view name) {
   // The lock only makes a read wait for a run of mkpcbtxt under way.
-  ivra::tools::LockedFile file(drives.resolve(name), name);
+  const ivra::tools::LockedFile file(drives.resolve(name), name, lock_wait());
   return ivra::tools::read_pcbtext(file, name);
 }
 
@@ -76,14 +84,18 @@ bool is_earliest_switch(std::string_view arg) {
 
 // The listing goes into the folder the user runs the tool from, a host
 // folder, not onto one of the board's drives; the message names it in full.
+// Runs in the same folder take turns, so that each may remove what a killed
+// one left (up to a listing's size) without taking another's file under way.
 void write_listing(const ivra::tools::PcbText& file) {
+  std::error_code unknown;
+  const std::filesystem::path here = std::filesystem::current_path(unknown);
+  const std::string written = unknown ? std::string(kListingName) : (here / kListingName).string();
+  const ivra::tools::LockedFolder turn(".", written, lock_wait());
+  ivra::tools::remove_stale_temporaries(std::string(kListingName));
   mode_t mask = ::umask(0);
   ::umask(mask);
   ivra::tools::write_file_atomically(std::string(kListingName), ivra::tools::listing(file),
                                      0666 & ~mask, ivra::tools::system_write());
-  std::error_code unknown;
-  const std::filesystem::path here = std::filesystem::current_path(unknown);
-  const std::string written = unknown ? std::string(kListingName) : (here / kListingName).string();
   std::printf("Listing of %zu records written to %s\n", file.last_record() + 1, written.c_str());
 }
 

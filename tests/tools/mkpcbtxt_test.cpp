@@ -1,9 +1,12 @@
 // mkpcbtxt and rdpcbtxt run as programs on the demo board.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -358,6 +361,61 @@ TEST_F(BoardTest, ConcurrentRunsLoseNoChange) {
     EXPECT_EQ(record(static_cast<std::size_t>(100 + i)), expected);
   }
   EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 3u);
+}
+
+// Another process holds the file (a run that hangs, a board program): both
+// tools say so after a second, naming it, and give up after 30 seconds
+// with the file as it was.
+TEST_F(BoardTest, ALockHeldByAnotherProcessIsWaitedForWithABound) {
+  const int held = ::open(pcbtext().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const auto before = snapshot(board_.path());
+  const auto start = std::chrono::steady_clock::now();
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  std::vector<std::unique_ptr<testing::RunningTool>> runs;
+  for (std::vector<std::string> call : std::vector<std::vector<std::string>>{
+           {testing::kMkpcbtxt, file, "/I:418", "x"}, {testing::kRdpcbtxt, file, "418"}}) {
+    runs.push_back(std::make_unique<testing::RunningTool>(
+        testing::ToolCall{call[0],
+                          std::vector<std::string>(call.begin() + 1, call.end()),
+                          {{"IVRA_DRIVE_C", board_.path()}},
+                          board_.path(),
+                          ""}));
+  }
+  const std::string holder = "process " + std::to_string(::getpid());
+  for (const char* program : {"mkpcbtxt", "rdpcbtxt"}) {
+    const ToolResult result = runs.front()->wait();
+    runs.erase(runs.begin());
+    EXPECT_EQ(result.status, 1) << program;
+    EXPECT_EQ(result.out, "") << program;
+    EXPECT_EQ(result.err, std::string(program) + ": Waiting for " + file + ", which " + holder +
+                              " holds locked\n" + program + ": " + file + " is still locked by " +
+                              holder + " after 30 seconds; it is left as it is\n")
+        << program;
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  ::close(held);
+  EXPECT_EQ(snapshot(board_.path()), before);
+}
+
+// A listing is up to 13 MB: what a killed rdpcbtxt left of one goes at the
+// next run in that folder; other names stay.
+TEST_F(BoardTest, RdpcbtxtRemovesWhatAKilledRunLeft) {
+  TempFolder here;
+  for (const char* name : {"PCBTEXT.LST.tmp-Ab12Cd", "PCBTEXT.LST.tmp-ZZZZZZ",
+                           "PCBTEXT.LST.tmp-toolong", "OTHER.tmp-Ab12Cd"})
+    write_file(here / name, std::string(100000, 'x'));
+  ToolResult run = run_tool({testing::kRdpcbtxt,
+                             {"C:\\PCB\\GEN\\PCBTEXT"},
+                             {{"IVRA_DRIVE_C", board_.path()}},
+                             here.path(),
+                             ""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto files = snapshot(here.path());
+  EXPECT_EQ(files.size(), 3u);
+  for (const char* name : {"PCBTEXT.LST", "PCBTEXT.LST.tmp-toolong", "OTHER.tmp-Ab12Cd"})
+    EXPECT_EQ(files.count(name), 1u) << name;
 }
 
 TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
