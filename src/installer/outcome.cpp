@@ -104,13 +104,11 @@ std::string what_happened(const Outcome& o) {
     case OutcomeKind::terminal_gone:
       return "the terminal went away " + at_question(o.question);
     case OutcomeKind::ending_signal:
-      return "ended by " + signal_words(o.signal) +
-             " while the command ran; the command and all it had started were ended first";
+      return "ended by " + signal_words(o.signal) + ", and the command with it";
     case OutcomeKind::killed:
       return "ended by " + signal_words(o.signal);
     case OutcomeKind::killed_after_install:
-      return "the command had ended with status 0 when the installer was ended by " +
-             signal_words(o.signal);
+      return "then ended by " + signal_words(o.signal);
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +

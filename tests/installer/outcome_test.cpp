@@ -147,19 +147,16 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
       "not installed: the terminal went away at the first question");
   add(
       OutcomeKind::ending_signal, [](Outcome& o) { o.signal = SIGTERM; }, 128 + SIGTERM,
-      "not installed: ended by signal 15 (Terminated) while the command ran; the command and all "
-      "it had started were ended first");
+      "not installed: ended by signal 15 (Terminated), and the command with it");
   add(
       OutcomeKind::ending_signal, [](Outcome& o) { o.signal = SIGHUP; }, 128 + SIGHUP,
-      "not installed: ended by signal 1 (Hangup) while the command ran; the command and all it "
-      "had started were ended first");
+      "not installed: ended by signal 1 (Hangup), and the command with it");
   add(
       OutcomeKind::killed, [](Outcome& o) { o.signal = SIGTERM; }, 128 + SIGTERM,
       "not installed: ended by signal 15 (Terminated)");
   add(
       OutcomeKind::killed_after_install, [](Outcome& o) { o.signal = SIGHUP; }, 128 + SIGHUP,
-      "installed: the command had ended with status 0 when the installer was ended by signal 1 "
-      "(Hangup)");
+      "installed: then ended by signal 1 (Hangup)");
   add(
       OutcomeKind::failed, [](Outcome& o) { o.failure = 14; }, 1,
       "not installed: the installer failed: Out of string space (failure 14)");

@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -249,25 +252,48 @@ TEST(EndToEndBreak, SigintFromOutsideIsABreakNotAnEnd) {
 
 class EndedBySignal : public testing::TestWithParam<int> {};
 
+// Every signal whose default action ends a process.
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
-                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV),
+                         testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                         SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+                                         SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGSEGV, SIGBUS,
+                                         SIGABRT, SIGFPE, SIGILL),
                          [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
+// At a key wait and in a field (the terminal raw, wrap off, the scroll
+// region set), the program hands the terminal back, tells what ended it
+// and dies of it.
 TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
-  PtyRun pty(options(kFullRun, false));
-  const termios before = pty.mode_at_start();
-  ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
-  pty.signal(GetParam());
-  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
-  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
-      << "wait status " << *pty.status();
-  EXPECT_EQ(mode_differences(before, pty.mode()), "");
-  // The screen stays as drawn, and the line saying what happened follows
-  // from where the model has the cursor.
-  const std::string line = "ivra-install: not installed: ended by signal " +
-                           std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
-  EXPECT_TRUE(await_last_screen(pty, expected.waits[0], line, false, kEarlier));
+  for (std::size_t wait : {0, 1}) {
+    SCOPED_TRACE(wait == 0 ? "at the key wait" : "in the first field");
+    PtyRun pty(options(kFullRun, false));
+    const termios before = pty.mode_at_start();
+    for (std::size_t i = 0; i < wait; ++i) {
+      ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier));
+      pty.type(kFullRun.typed[i]);
+    }
+    ASSERT_TRUE(await_wait(pty, expected.waits[wait], false, kEarlier));
+    pty.signal(GetParam());
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
+        << "wait status " << *pty.status();
+    EXPECT_EQ(mode_differences(before, pty.mode()), "");
+    // The screen stays as drawn, and the line saying what happened takes
+    // the row the model has the cursor on.
+    const std::string line = "ivra-install: not installed: ended by signal " +
+                             std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+    EXPECT_TRUE(await_last_screen(pty, expected.waits[wait], line, false, kEarlier));
+    // Wrap is back on and the scroll region is the whole screen: text
+    // written now wraps at column 80 and a line feed on row 25 scrolls.
+    const std::string& bytes = pty.transcript();
+    const std::size_t last = bytes.rfind("ivra-install: ");
+    ASSERT_NE(last, std::string::npos);
+    const std::string before_line = bytes.substr(0, last);
+    EXPECT_NE(before_line.rfind("\x1b[?7h"), std::string::npos) << "wrap not turned back on";
+    EXPECT_GT(before_line.rfind("\x1b[r"), before_line.rfind("\x1b[1;24r"))
+        << "the scroll region was not reset";
+  }
 }
 
 // Killed while the hook command runs, the installer passes the signal on,
@@ -316,6 +342,186 @@ TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
     }
     return false;
   })) << "no outcome line";
+}
+
+// The final screen's 25 rows stay as drawn under the line, after the
+// success box and after the abort box, with the longest command that is
+// launched (124 bytes): the line takes row 23 alone.
+TEST(FinalScreen, StaysAsDrawnUnderTheLineWithTheLongestCommand) {
+  Scenario longest{"the longest command",
+                   {"x", "C:\\PCB\\BBBBBBBBBBBBBBBBBBBB\r", "C:\\PCB\\GEN\\GGGGGGGGGGGGGGGGG\r",
+                    "C:\\PPE\\PPPPPPPPPPPPPPPPPPPP\r"}};
+  Scenario failing = longest;
+  failing.name = "the longest command, which fails";
+  failing.interpreter = "/bin/false";
+  failing.launch = {.result = platform::LaunchResult::failed, .exit_status = 1};
+  for (const Scenario& scenario : {longest, failing}) {
+    SCOPED_TRACE(scenario.name);
+    const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
+    ASSERT_EQ(expected.launches, 1);
+    ASSERT_EQ(expected.end.cursor, (platform::Position{23, 1}));
+    PtyRun pty(options(scenario, false));
+    EXPECT_TRUE(play(pty, scenario, expected, false, kEarlier));
+    EXPECT_EQ(pty.screen().cursor(), (platform::Position{24, 1}));
+  }
+}
+
+// A board whose text utility takes 3 s (a script that sleeps, then runs
+// mkpcbtxt), run through the real command interpreter. The whole process
+// tree of the command is the installer's: however the run is ended, none of
+// it runs on after the installer, and entry 418 says what the line says.
+class SlowBoard {
+ public:
+  explicit SlowBoard(bool ignores_termination) : folder_("exit 99\n") {
+    const std::string board = folder_.dir + "/board";
+    const int made = std::system(
+        (std::string(MAKE_DEMO_BOARD_PATH) + " " + board + " " MKPCBTXT_PATH " >/dev/null")
+            .c_str());
+    if (made != 0) throw std::runtime_error("make-demo-board failed");
+    std::ofstream(board + "/PCB/MKPCBTXT")
+        << "#!/bin/sh\n"
+        << (ignores_termination ? "trap '' TERM\n" : "") << "echo $$ > " << started() << "\n"
+        << "sleep 3\n"
+        << "exec " MKPCBTXT_PATH " \"$@\"\n";
+    if (chmod((board + "/PCB/MKPCBTXT").c_str(), 0755) != 0) throw std::runtime_error("chmod");
+    text_ = board + "/PCB/GEN/PCBTEXT";
+    original_ = record_418();
+  }
+
+  PtyOptions options() const {
+    Scenario scenario = kAnswers;
+    scenario.interpreter = IVRA_COMMAND_PATH;
+    PtyOptions o = options_for(scenario, false, kEarlier);
+    o.environment.emplace_back("IVRA_DRIVE_C", folder_.dir + "/board");
+    o.environment.emplace_back("IVRA_CURRENT_DRIVE", std::nullopt);
+    return o;
+  }
+
+  // Types the answers, each at its wait, and waits until the utility runs;
+  // its pid, or 0.
+  pid_t start(PtyRun& pty) const {
+    const ModelRun model = run_model(kAnswers, cursor_after(kEarlier));
+    for (std::size_t i = 0; i < kAnswers.typed.size(); ++i) {
+      if (!await_screen(pty, model.waits[i], false, kEarlier)) return 0;
+      pty.type(kAnswers.typed[i]);
+    }
+    if (!pty.wait_until([&] {
+          std::error_code error;
+          const auto size = std::filesystem::file_size(started(), error);
+          return !error && size > 2;
+        }))
+      return 0;
+    std::ifstream in(started());
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  }
+
+  // The bytes of the file where record 418 stands.
+  std::string record_418() const {
+    std::ifstream in(text_, std::ios::binary);
+    std::string record(80, '\0');
+    in.seekg(418 * 80);
+    in.read(record.data(), 80);
+    return record;
+  }
+  bool installed() const { return record_418().find("!C:\\PPE\\ivra.ppe") != std::string::npos; }
+  bool unchanged() const { return record_418() == original_; }
+
+ private:
+  std::string started() const { return folder_.dir + "/started"; }
+
+  static inline const Scenario kAnswers{"the demo board's folders",
+                                        {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  InterpreterFolder folder_;
+  std::string text_;
+  std::string original_;
+};
+
+bool gone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The line on the screen, from the first column of some row, whole.
+bool shows_line_starting(PtyRun& pty, const std::u32string& start) {
+  return pty.wait_until([&] {
+    for (int row = 1; row <= platform::kRows; ++row) {
+      bool same = true;
+      for (std::size_t i = 0; i < start.size() && same; ++i)
+        same = pty.screen().cell(row, 1 + static_cast<int>(i)).ch == start[i];
+      if (same) return true;
+    }
+    return false;
+  });
+}
+
+class CommandTreeEndedBySignal : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, CommandTreeEndedBySignal,
+                         testing::Values(SIGSEGV, SIGABRT, SIGPIPE, SIGTERM, SIGUSR1),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+TEST_P(CommandTreeEndedBySignal, NothingOfTheCommandOutlivesTheInstaller) {
+  const SlowBoard board(false);
+  PtyRun pty(board.options());
+  const termios before = pty.mode_at_start();
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  pty.signal(GetParam());
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
+      << "wait status " << *pty.status();
+  // Ended and waited for before the installer ended: nothing left to
+  // write entry 418 later.
+  EXPECT_TRUE(gone(utility)) << "the utility runs on";
+  EXPECT_TRUE(board.unchanged());
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  const std::string number = std::to_string(GetParam());
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: ended by signal " +
+                                           std::u32string(number.begin(), number.end()) + U" ("))
+      << "no outcome line";
+}
+
+// The interpreter killed from outside: what it started is killed with it,
+// and the line tells an install that did not happen.
+TEST(CommandTree, AKilledInterpretersUtilityDoesNotRunOn) {
+  const SlowBoard board(false);
+  PtyRun pty(board.options());
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  pid_t interpreter = 0;
+  {
+    std::ifstream stat("/proc/" + std::to_string(utility) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream after(text.substr(text.rfind(')') + 2));
+    char state = 0;
+    after >> state >> interpreter;
+  }
+  ASSERT_GT(interpreter, 0);
+  ASSERT_EQ(kill(interpreter, SIGKILL), 0);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 1)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(gone(utility)) << "the utility runs on";
+  EXPECT_TRUE(board.unchanged());
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: the command interpreter "));
+}
+
+// A utility that ignores the termination finishes its work within the
+// interpreter's grace, and the interpreter tells it: installed, says the
+// line, and the installer still dies of the signal.
+TEST(CommandTree, AUtilityThatFinishesWithinTheGraceIsAnInstall) {
+  const SlowBoard board(true);
+  PtyRun pty(board.options());
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  pty.signal(SIGTERM);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGTERM)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(gone(utility));
+  EXPECT_TRUE(board.installed()) << "entry 418 was not written";
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: then ended by signal 15 ("));
 }
 
 TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
