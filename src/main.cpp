@@ -232,11 +232,15 @@ int main(int argc, char** argv) {
   if (tty < 0) return finish(run_without_terminal(streams, run));
 
   const auto environment = posix::TerminalEnvironment::current();
-  if (auto refusal = posix::kind_refusal(environment)) {
-    std::fprintf(stderr, "%s\n", refusal->c_str());
-    return 1;
-  }
-  if (auto refusal = posix::size_refusal(tty)) {
+  auto refusal = posix::kind_refusal(environment);
+  if (!refusal) refusal = posix::size_refusal(tty);
+  if (refusal) {
+    // Given its answers the run needs no terminal: one it cannot draw on is
+    // left alone, as if there were none.
+    if (!run.options.answers.empty()) {
+      ::close(tty);
+      return finish(run_without_terminal(streams, run));
+    }
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }

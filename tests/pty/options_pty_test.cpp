@@ -68,6 +68,32 @@ TEST_P(OptionsOnATerminal, DrawTheTypedRunsScreensAndEndTheSame) {
   }
 }
 
+// A terminal too small to draw on, or one without cursor addressing, is
+// refused to an operator; given its answers, the run goes on without it.
+TEST(OptionsOnATerminal, AnUnusableTerminalIsLeftAloneAndTheRunGoesOn) {
+  const Scenario s{"small", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  struct Case {
+    int rows;
+    std::optional<std::string> term;
+  };
+  for (const Case& c : {Case{24, "xterm-256color"}, Case{25, "dumb"}}) {
+    SCOPED_TRACE(c.rows);
+    PtyOptions options = options_for(s, false, "");
+    options.rows = c.rows;
+    options.environment.emplace_back("TERM", c.term);
+    options.args = as_options(answers_of(s));
+    PtyRun pty(options);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    ASSERT_TRUE(WIFEXITED(*pty.status()));
+    EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
+    // Nothing drawn: the outcome line alone, the rest of its row cleared.
+    const std::string& bytes = pty.transcript();
+    EXPECT_EQ(bytes.rfind("\rivra-install: installed", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find('\x1b'), bytes.find("\x1b[K\r\n")) << bytes;
+    EXPECT_EQ(bytes.find("\x1b[K\r\n") + 5, bytes.size()) << bytes;
+  }
+}
+
 TEST(DryRunOnATerminal, ShowsTheHookScreenThenWhatTheCommandWouldDo) {
   const Scenario s{"dry run", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
   PtyOptions options = options_for(s, false, kEarlier);
