@@ -173,9 +173,13 @@ int finish(ivra::installer::Outcome outcome) {
   ivra::look_for_ppe(outcome);
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
-    (void)posix::write_all(
-        STDOUT_FILENO, ivra::options::dry_run_preview(outcome.interpreter, outcome.command,
-                                                      outcome.text_file, now, outcome.new_text));
+    // On the terminal the preview takes the place of the hook screen below
+    // its echo of the command, so that no bar of it runs into the lines.
+    std::string preview =
+        ::isatty(STDOUT_FILENO) != 0 ? "\r" + std::string(posix::seq::kEraseBelow) : std::string();
+    preview += ivra::options::dry_run_preview(outcome.interpreter, outcome.command,
+                                              outcome.text_file, now, outcome.new_text);
+    (void)posix::write_all(STDOUT_FILENO, preview);
   }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
   // Die of it, as the sender meant, now that the command's processes have

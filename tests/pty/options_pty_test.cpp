@@ -95,7 +95,8 @@ TEST(OptionsOnATerminal, AnUnusableTerminalIsLeftAloneAndTheRunGoesOn) {
 }
 
 TEST(DryRunOnATerminal, ShowsTheHookScreenThenWhatTheCommandWouldDo) {
-  const Scenario s{"dry run", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  // Short answers: the preview ends above the hook screen's second bar.
+  const Scenario s{"dry run", {"x", "C:\\A\r", "C:\\B\r", "C:\\C\r"}};
   PtyOptions options = options_for(s, false, kEarlier);
   options.args = as_options(answers_of(s));
   options.args.insert(options.args.begin(), "--dry-run");
@@ -106,15 +107,16 @@ TEST(DryRunOnATerminal, ShowsTheHookScreenThenWhatTheCommandWouldDo) {
   EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
   // The hook screen stays, and the preview follows its echo line.
   const std::u32string echo =
-      U" ■ Runing C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"";
+      U" ■ Runing C:\\A\\mkpcbtxt C:\\B\\pcbtext /i:418 \"!C:\\C\\ivra.ppe\"";
   EXPECT_EQ(row(pty, 3).substr(0, echo.size()), echo);
   EXPECT_EQ(row(pty, 4).substr(0, 30), U"Command interpreter: /bin/true");
   EXPECT_EQ(row(pty, 5).substr(0, 21), U"Command:             ");
   std::u32string rest;
   for (int r = 6; r <= platform::kRows; ++r) rest += row(pty, r);
-  EXPECT_NE(rest.find(U"Entry 418 of C:\\PCB\\GEN\\pcbtext cannot be read here: "),
-            std::u32string::npos);
-  EXPECT_NE(rest.find(U"would become: !C:\\PPE\\ivra.ppe"), std::u32string::npos);
+  // The hook screen's second bar gave way to the preview.
+  EXPECT_EQ(rest.find(U"▄▄▄"), std::u32string::npos);
+  EXPECT_NE(rest.find(U"Entry 418 of C:\\B\\pcbtext cannot be read here: "), std::u32string::npos);
+  EXPECT_NE(rest.find(U"would become: !C:\\C\\ivra.ppe"), std::u32string::npos);
   EXPECT_NE(rest.find(U"ivra-install: dry run, nothing started: the command would be run  "),
             std::u32string::npos);
 }
