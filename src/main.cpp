@@ -193,7 +193,7 @@ int finish(ivra::installer::Outcome outcome) {
 int main(int argc, char** argv) {
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "ivra-install",
-      .usage = "[--dry-run] [--uninstall] [--utility-dir DIR --text-dir DIR --ppe-dir DIR]",
+      .usage = "[OPTION]...",
       .help =
           "Installs the IVRA PPE on a bulletin board, full screen in the terminal it is\n"
           "started from (at least 80 columns by 25 rows). After any key it asks for\n"
@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
           "  1. the folder of the board's text utility MKPCBTXT     (e.g. C:\\PCB)\n"
           "  2. the folder of the board's text file PCBTEXT         (e.g. C:\\PCB\\GEN)\n"
           "  3. the folder of the PPE, IVRA.PPE                     (e.g. C:\\PPE)\n"
-          "then runs MKPCBTXT through the command interpreter that COMSPEC names, so\n"
-          "that entry 418 of PCBTEXT calls the PPE. Ctrl+C in an answer, then any key,\n"
-          "stops without installing. Answers can also come on standard input.\n"
+          "then runs MKPCBTXT through the command interpreter that COMSPEC names\n"
+          "(ivra-command when unset), so that entry 418 of PCBTEXT calls the PPE.\n"
+          "Ctrl+C in an answer, then any key, stops without installing. Answers can\n"
+          "also come on standard input, or as options:\n"
           "\n"
           "  --utility-dir DIR  --text-dir DIR  --ppe-dir DIR\n"
           "                 the three answers, all three or none: typed at the\n"
