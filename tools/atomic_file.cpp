@@ -101,7 +101,7 @@ std::string lock_exclusively(int fd, std::string_view name, const LockWait& wait
                     " holds locked");
       }
     }
-    const timespec pause{0, 20 * 1000 * 1000};
+    const timespec pause{0, 20L * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
 }

@@ -113,8 +113,13 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
     std::string message;
     InterpreterStatus status;
   };
+  // Only the board's DOS utility is there, which the host cannot run.
+  write_file(c_ / "PCB/MKPCBTXT.EXE", std::string("MZ\x90\x00", 4), 0755);
   const Case cases[] = {
       {{"/C", "C:\\BIN\\NOSUCH x"}, "Bad command or file name\n", InterpreterStatus::not_found},
+      {{"/C", "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\">nul"},
+       "Bad command or file name\n",
+       InterpreterStatus::not_found},
       {{"/C", "C:\\BIN x"}, "Bad command or file name\n", InterpreterStatus::not_found},
       {{"/C", "echo hello"}, "Bad command or file name\n", InterpreterStatus::not_found},
       {{"/C", "CON"}, "Bad command or file name\n", InterpreterStatus::not_found},
@@ -140,7 +145,7 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
     EXPECT_EQ(run.out, "") << c.args.back();
     EXPECT_EQ(run.err, c.message) << c.args.back();
   }
-  EXPECT_EQ(testing::snapshot(c_.path()).size(), 1u);  // only SHOWARGS
+  EXPECT_EQ(testing::snapshot(c_.path()).size(), 2u);  // only SHOWARGS and MKPCBTXT.EXE
   for (const char* drive : {"IVRA_DRIVE_C", "IVRA_CURRENT_DRIVE"}) {
     ToolResult run = run_tool(
         {testing::kIvraCommand, {"/C", "C:\\BIN\\SHOWARGS"}, {{drive, ""}}, work_.path(), ""});
