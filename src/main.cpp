@@ -12,6 +12,11 @@
 
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
+#include "options/answer_keys.hpp"
+#include "options/board_file.hpp"
+#include "options/dry_run.hpp"
+#include "options/install_options.hpp"
+#include "options/interpreter.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/cp437.hpp"
@@ -58,10 +63,12 @@ std::string shown_line(const ivra::installer::Outcome& outcome) {
 // launcher takes those) leaves a line too, written by the signal handler:
 // the session holds one ready for each such signal, in the outcome's words
 // for where the run stands.
-void publish_farewells(posix::TerminalSession& session, ivra::installer::OutcomeKind kind) {
+void publish_farewells(posix::TerminalSession& session, ivra::installer::OutcomeKind kind,
+                       ivra::installer::Job job) {
   auto publish = [&](int signo) {
     ivra::installer::Outcome outcome;
     outcome.kind = kind;
+    outcome.job = job;
     outcome.signal = signo;
     session.publish_farewell(signo, shown_line(outcome));
   };
@@ -73,41 +80,77 @@ void publish_farewells(posix::TerminalSession& session, ivra::installer::Outcome
 // installed": the farewells say what became of it.
 class FarewellLauncher final : public Launcher {
  public:
-  FarewellLauncher(Launcher& inner, posix::TerminalSession& session)
-      : inner_(inner), session_(session) {}
+  FarewellLauncher(Launcher& inner, posix::TerminalSession& session, ivra::installer::Job job)
+      : inner_(inner), session_(session), job_(job) {}
   std::vector<std::string> environment() const override { return inner_.environment(); }
   LaunchReport run(const std::string& program, const std::vector<std::string>& args) override {
     const LaunchReport report = inner_.run(program, args);
     if (report.result == LaunchResult::started && report.ending_signal == 0)
-      publish_farewells(session_, ivra::installer::OutcomeKind::killed_after_install);
+      publish_farewells(session_, ivra::installer::OutcomeKind::killed_after_install, job_);
     return report;
   }
 
  private:
   Launcher& inner_;
   posix::TerminalSession& session_;
+  ivra::installer::Job job_;
+};
+
+// What the command line asked for, and the interpreter found for it.
+struct Run {
+  const ivra::options::InstallOptions& options;
+  const std::string& interpreter;
+  ivra::installer::Request request;
+};
+
+// The launcher a run uses: the interpreter as found, and in a dry run one
+// that starts nothing.
+class RunLauncher {
+ public:
+  RunLauncher(Launcher& system, const Run& run)
+      : found_(system, run.interpreter), dry_(found_), dry_run_(run.options.dry_run) {}
+  Launcher& get() { return dry_run_ ? static_cast<Launcher&>(dry_) : found_; }
+
+ private:
+  ivra::options::FoundInterpreter found_;
+  ivra::options::DryRunLauncher dry_;
+  bool dry_run_;
 };
 
 // No terminal at all (a job under CI, a daemon): the screen is kept in
 // memory, the keys come from standard input and the text goes to standard
-// output, even should one of them be a terminal we do not control.
-ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams) {
-  streams.no_console();
+// output, even should one of them be a terminal we do not control. With the
+// answers given as options nothing is read and nothing is shown.
+ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams, const Run& run) {
   headless::HeadlessDisplay display;
-  headless::ScriptedKeyboard keyboard;
   headless::FreeBusyCost busy;
-  posix::PosixLauncher launcher;
-  Platform platform{display, keyboard, streams, busy, launcher};
-  return ivra::installer::run_installer(platform);
+  posix::PosixLauncher system;
+  RunLauncher launcher(system, run);
+  if (!run.options.answers.empty()) {
+    ivra::options::AnswerKeys keys(run.options.answers);
+    ivra::options::AnswerStreams quiet(nullptr);
+    Platform platform{display, keys, quiet, busy, launcher.get()};
+    return ivra::installer::run_installer(platform, run.request);
+  }
+  streams.no_console();
+  headless::ScriptedKeyboard keyboard;
+  Platform platform{display, keyboard, streams, busy, launcher.get()};
+  return ivra::installer::run_installer(platform, run.request);
 }
 
 ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
-                                         posix::PosixStreams& streams) {
+                                         posix::PosixStreams& streams, const Run& run) {
   // The session hands the terminal back when it goes out of scope, after the
   // installer's end; signals and crashes are its guard's business.
   posix::TerminalSession session(tty, kind);
   posix::PosixDisplay display(session);
-  posix::PosixKeyboard keyboard(session);
+  posix::PosixKeyboard terminal_keys(session);
+  // Answers given as options are typed in place of the operator's keys.
+  ivra::options::AnswerKeys answer_keys(run.options.answers);
+  ivra::options::AnswerStreams answer_streams(&streams);
+  const bool answered = !run.options.answers.empty();
+  Keyboard& keyboard = answered ? static_cast<Keyboard&>(answer_keys) : terminal_keys;
+  Streams& keys_streams = answered ? static_cast<Streams&>(answer_streams) : streams;
   // What was drawn before a pause, or before a read of redirected input,
   // is seen while the program waits.
   posix::PosixBusyCost busy([&session] { session.show(); });
@@ -117,16 +160,27 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
     ~Unhook() { streams.before_read({}); }  // the session goes first
   } unhook{streams};
   posix::PosixLauncher posix_launcher(&session);
-  FarewellLauncher launcher(posix_launcher, session);
-  publish_farewells(session, ivra::installer::OutcomeKind::killed);
-  Platform platform{display, keyboard, streams, busy, launcher};
-  return ivra::installer::run_installer(platform);
+  RunLauncher run_launcher(posix_launcher, run);
+  FarewellLauncher launcher(run_launcher.get(), session, run.request.job);
+  publish_farewells(session, ivra::installer::OutcomeKind::killed, run.request.job);
+  Platform platform{display, keyboard, keys_streams, busy, launcher};
+  return ivra::installer::run_installer(platform, run.request);
 }
 
 // The outcome line goes out after the terminal has been handed back, in
 // the terminal's own encoding, so that it stays on the screen to be read.
 int finish(ivra::installer::Outcome outcome) {
   ivra::look_for_ppe(outcome);
+  if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
+    const auto now = ivra::options::read_entry_now(outcome.text_file);
+    // On the terminal the preview takes the place of the hook screen below
+    // its echo of the command, so that no bar of it runs into the lines.
+    std::string preview =
+        ::isatty(STDOUT_FILENO) != 0 ? "\r" + std::string(posix::seq::kEraseBelow) : std::string();
+    preview += ivra::options::dry_run_preview(outcome.interpreter, outcome.command,
+                                              outcome.text_file, now, outcome.new_text);
+    (void)posix::write_all(STDOUT_FILENO, preview);
+  }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
   // Die of it, as the sender meant, now that the command's processes have
   // ended.
@@ -139,7 +193,7 @@ int finish(ivra::installer::Outcome outcome) {
 int main(int argc, char** argv) {
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "ivra-install",
-      .usage = "",
+      .usage = "[OPTION]...",
       .help =
           "Installs the IVRA PPE on a bulletin board, full screen in the terminal it is\n"
           "started from (at least 80 columns by 25 rows). After any key it asks for\n"
@@ -147,30 +201,57 @@ int main(int argc, char** argv) {
           "  1. the folder of the board's text utility MKPCBTXT     (e.g. C:\\PCB)\n"
           "  2. the folder of the board's text file PCBTEXT         (e.g. C:\\PCB\\GEN)\n"
           "  3. the folder of the PPE, IVRA.PPE                     (e.g. C:\\PPE)\n"
-          "then runs MKPCBTXT through the command interpreter that COMSPEC names, so\n"
-          "that entry 418 of PCBTEXT calls the PPE. Ctrl+C in an answer, then any key,\n"
-          "stops without installing. Answers can also come on standard input.\n"
+          "then runs MKPCBTXT through the command interpreter that COMSPEC names\n"
+          "(ivra-command when unset), so that entry 418 of PCBTEXT calls the PPE.\n"
+          "Ctrl+C in an answer, then any key, stops without installing. Answers can\n"
+          "also come on standard input, or as options:\n"
           "\n"
-          "Exit status: 0 installed; 1 not installed, or refused at the start;\n"
-          "2 a usage error; 128+n ended by signal n. More in ivra-install(1).\n"};
-  const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
+          "  --utility-dir DIR  --text-dir DIR  --ppe-dir DIR\n"
+          "                 the three answers, all three or none: typed at the\n"
+          "                 questions as if by the operator; no key is needed, and\n"
+          "                 without a terminal nothing is drawn\n"
+          "  --dry-run      everything up to the command, which is shown with entry\n"
+          "                 418 now and after, not run; nothing changes\n"
+          "  --uninstall    puts entry 418 back to its text from before the install,\n"
+          "                 from the backups; asks (or takes --utility-dir and\n"
+          "                 --text-dir for) the first two folders only\n"
+          "\n"
+          "Exit status: 0 installed (uninstalled; a dry run that would run the\n"
+          "command); 1 not installed, or refused at the start; 2 a usage error;\n"
+          "128+n ended by signal n. More in ivra-install(1).\n"};
+  const auto split = ivra::options::split_command_line(argc, argv);
+  const auto arguments =
+      ivra::cli::parse_arguments(kSynopsis, static_cast<int>(split.rest.size()), split.rest.data());
   if (arguments.exit_status) return *arguments.exit_status;
-  posix::PosixStreams streams;
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return finish(run_without_terminal(streams));
-
-  const auto environment = posix::TerminalEnvironment::current();
-  if (auto refusal = posix::kind_refusal(environment)) {
-    std::fprintf(stderr, "%s\n", refusal->c_str());
+  if (split.problem) return ivra::cli::usage_error(kSynopsis, *split.problem);
+  // Said before the first question, not after the third answer.
+  const auto interpreter = ivra::options::find_interpreter();
+  if (interpreter.problem) {
+    std::fprintf(stderr, "ivra-install: %s\n", interpreter.problem->c_str());
     return 1;
   }
-  if (auto refusal = posix::size_refusal(tty, environment)) {
+  ivra::options::BackupsOnDisk backups;
+  const Run run{split.options, interpreter.program, {split.options.job, &backups}};
+  posix::PosixStreams streams;
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return finish(run_without_terminal(streams, run));
+
+  const auto environment = posix::TerminalEnvironment::current();
+  auto refusal = posix::kind_refusal(environment);
+  if (!refusal) refusal = posix::size_refusal(tty, environment);
+  if (refusal) {
+    // Given its answers the run needs no terminal: one it cannot draw on is
+    // left alone, as if there were none.
+    if (!run.options.answers.empty()) {
+      ::close(tty);
+      return finish(run_without_terminal(streams, run));
+    }
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;
   }
   try {
     const auto outcome =
-        run_on_terminal(tty, posix::TerminalKind::from_environment(environment), streams);
+        run_on_terminal(tty, posix::TerminalKind::from_environment(environment), streams, run);
     return finish(outcome);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.

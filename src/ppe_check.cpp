@@ -11,7 +11,9 @@ namespace ivra {
 
 void look_for_ppe(installer::Outcome& outcome) {
   using installer::PpeCheck;
-  if (outcome.kind != installer::OutcomeKind::installed) return;
+  // An uninstall points entry 418 at no PPE.
+  if (outcome.kind != installer::OutcomeKind::installed || outcome.job == installer::Job::uninstall)
+    return;
   try {
     const auto drives = tools::DriveMap::from_environment();
     const std::string host_path = drives.resolve(outcome.ppe_file);

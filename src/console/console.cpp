@@ -281,6 +281,8 @@ bool Console::run_command(const CpString& command) {
       throw Failure(failure::illegal_function_call);
     case platform::LaunchResult::no_resources:
       throw Failure(failure::out_of_memory);
+    case platform::LaunchResult::held_back:
+      throw Stop(StopReason::dry_run);
   }
   return false;
 }

@@ -45,6 +45,8 @@ enum class StopReason {
   // SIGTERM or SIGHUP while the command ran: passed on to it, waited for;
   // the program is to die of it with nothing more drawn.
   ending_signal,
+  // A dry run reached the command, which was shown and not started.
+  dry_run,
 };
 
 class Stop : public std::exception {

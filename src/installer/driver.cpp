@@ -12,6 +12,7 @@
 #include "installer/paths.hpp"
 #include "installer/state.hpp"
 #include "installer/title_step.hpp"
+#include "installer/uninstall.hpp"
 
 namespace ivra::installer {
 
@@ -38,7 +39,8 @@ enum class Step : int {
 // where it stands, which is what the outcome is told from.
 class Run {
  public:
-  explicit Run(platform::Platform& platform) : console_(platform) {}
+  Run(platform::Platform& platform, const Request& request)
+      : console_(platform), request_(request) {}
 
   Outcome go() {
     std::optional<Outcome> outcome;
@@ -67,7 +69,14 @@ class Run {
     } catch (const std::bad_alloc&) {
       report_last(console::failure::out_of_memory);
     }
-    return outcome ? *outcome : ended();
+    Outcome result = outcome ? *outcome : ended();
+    result.job = request_.job;
+    // Once the text file is known, the end can name it and what it would hold.
+    if (!state_.pcbtext_dir.empty()) {
+      result.text_file = text_file(state_).str();
+      if (request_.job == Job::install || restore_text_) result.new_text = new_text().str();
+    }
+    return result;
   }
 
  private:
@@ -85,9 +94,41 @@ class Run {
     step_ = Step::opening_flash;
     opening_flash(console_, state_);
     step_ = Step::questions;
+    if (request_.job == Job::uninstall) {
+      ask_board_paths(console_, state_, [this](int question) { question_ = question; });
+      step_ = Step::hook;
+      run_restore(console_, state_, earlier_text());
+    }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
     step_ = Step::hook;
     run_hook(console_, state_);
+  }
+
+  // Entry 418's earlier text, or a refusal (the abort box, as for a command
+  // that cannot be run) when there is none the command line can carry.
+  const console::CpString& earlier_text() {
+    EarlierText earlier = request_.backups->earliest_entry(text_file(state_).str());
+    if (!earlier.text) {
+      refusal_ = earlier.problem;
+      throw Failure(console::failure::illegal_function_call);
+    }
+    const console::CpString text(*earlier.text);
+    if (const auto c = uncarried_character(text)) {
+      refusal_ = "the earlier text of entry 418, \"" + *earlier.text + "\", holds " +
+                 std::string(1, *c) + ", which the command line cannot carry";
+      throw Failure(console::failure::illegal_function_call);
+    }
+    restore_text_ = text;
+    return *restore_text_;
+  }
+
+  // The command the run ran or would have run, without its redirection,
+  // and the text it sets entry 418 to.
+  console::CpString run_command_text() const {
+    return restore_text_ ? restore_command_text(state_, *restore_text_) : command_text(state_);
+  }
+  console::CpString new_text() const {
+    return restore_text_ ? *restore_text_ : "!" + state_.ppe_dir + "ivra.ppe";
   }
 
   void wait_any_key() {
@@ -125,7 +166,7 @@ class Run {
 
   Outcome base() const {
     Outcome outcome;
-    outcome.command = command_text(state_).str();
+    outcome.command = run_command_text().str();
     outcome.utility = state_.mkt_dir.str() + "mkpcbtxt";
     outcome.ppe_file = state_.ppe_dir.str() + "ivra.ppe";
     outcome.question = question();
@@ -167,6 +208,11 @@ class Run {
       return outcome;
     }
     if (reported) return outcome;
+    if (!refusal_.empty()) {
+      outcome.kind = OutcomeKind::refused;
+      outcome.refusal = refusal_;
+      return outcome;
+    }
     const auto& run = console_.last_command();
     if (step_ == Step::hook && !run) {
       if (const auto refused = refused_answer(state_)) {
@@ -207,6 +253,11 @@ class Run {
         outcome.signal = run ? run->report.ending_signal : 0;
         break;
       }
+      case console::StopReason::dry_run:
+        // The command held back, shown whole.
+        outcome.kind = OutcomeKind::dry_run;
+        outcome.command = (run_command_text() + ">nul").str();
+        break;
     }
     return outcome;
   }
@@ -214,14 +265,18 @@ class Run {
   Console console_;
   InstallerState state_;
   ErrorRoute route_;
+  const Request& request_;
   Step step_ = Step::not_started;
   int question_ = 0;  // the question asked last, 1 to 3
+  // What an uninstall found out on its way, for its end to tell.
+  std::optional<console::CpString> restore_text_;  // the text entry 418 is set back to
+  std::string refusal_;                            // why it was refused before the command
 };
 
 }  // namespace
 
-Outcome run_installer(platform::Platform& platform) {
-  Run run(platform);
+Outcome run_installer(platform::Platform& platform, const Request& request) {
+  Run run(platform, request);
   return run.go();
 }
 

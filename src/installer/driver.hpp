@@ -4,10 +4,11 @@
 // status once the console has handed back what it took over.
 
 #include "installer/outcome.hpp"
+#include "installer/request.hpp"
 #include "platform/platform.hpp"
 
 namespace ivra::installer {
 
-Outcome run_installer(platform::Platform& platform);
+Outcome run_installer(platform::Platform& platform, const Request& request = {});
 
 }  // namespace ivra::installer

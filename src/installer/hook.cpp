@@ -12,6 +12,11 @@ namespace ivra::installer {
 
 using console::CpString;
 
+namespace {
+// The utility's own output goes to the null device.
+constexpr std::string_view kToNul = ">nul";
+}  // namespace
+
 CpString bar_line() {
   constexpr std::string_view kBlock = "▄"_cp437;
   std::string bar(28, kBlock[0]);
@@ -27,7 +32,7 @@ CpString command_text(const InstallerState& s) {
 }
 
 CpString hook_command(const InstallerState& state) {
-  return command_text(state) + ">nul";
+  return command_text(state) + CpString(kToNul);
 }
 
 CpString echo_line(const InstallerState& state) {
@@ -66,6 +71,11 @@ std::optional<RefusedAnswer> refused_answer(const InstallerState& state) {
 }
 
 void run_hook(console::Console& console, InstallerState& state) {
+  run_command_screens(console, state, command_text(state));
+}
+
+void run_command_screens(console::Console& console, InstallerState& state,
+                         const CpString& command) {
   console.clear_screen();
   console.set_colour(12);
   console.move_cursor(2);
@@ -74,9 +84,9 @@ void run_hook(console::Console& console, InstallerState& state) {
   console.put_line(bar_line());
   console.set_colour(15);
   console.move_cursor(3);
-  console.put_line(echo_line(state));
+  console.put_line(CpString(kEchoPrefix) + command);
   if (refused_answer(state)) throw console::Failure(console::failure::illegal_function_call);
-  const bool hooked = console.run_command(hook_command(state));
+  const bool hooked = console.run_command(command + CpString(kToNul));
   state.redraw_flag = 1.0f;
   title_step(console, state);
   // The interpreter said the utility failed: the text file was not changed,

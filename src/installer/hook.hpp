@@ -39,6 +39,10 @@ const console::CpString& answer(const InstallerState& state, int question);
 // returns: the program ends in it. A refused answer fails as a command too
 // long does, before anything runs.
 [[noreturn]] void run_hook(console::Console& console, InstallerState& state);
+// The same for any command of the board's text utility: `command` as
+// echoed, run with its output to the null device.
+[[noreturn]] void run_command_screens(console::Console& console, InstallerState& state,
+                                      const console::CpString& command);
 [[noreturn]] void success_screen(console::Console& console);
 // The error route's target. Never returns.
 [[noreturn]] void abort_screen(console::Console& console);

@@ -66,7 +66,13 @@ std::string status_words(const Outcome& o) {
 std::string what_happened(const Outcome& o) {
   switch (o.kind) {
     case OutcomeKind::installed:
+      if (o.job == Job::uninstall)
+        return "entry 418 of " + o.text_file + " holds \"" + o.new_text + "\" again";
       return "the command ended with status 0: " + o.command;
+    case OutcomeKind::refused:
+      return o.refusal;
+    case OutcomeKind::dry_run:
+      return "the command would be run";
     case OutcomeKind::utility_failed:
       return status_words(o) + ": " + o.command;
     case OutcomeKind::command_killed:
@@ -131,6 +137,7 @@ std::string install_note(const Outcome& o) {
 int exit_status(const Outcome& outcome) {
   switch (outcome.kind) {
     case OutcomeKind::installed:
+    case OutcomeKind::dry_run:
       return 0;
     case OutcomeKind::ending_signal:
     case OutcomeKind::killed:
@@ -150,7 +157,13 @@ bool dies_of_signal(const Outcome& outcome) {
 std::string outcome_line(const Outcome& outcome) {
   const bool done =
       outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
-  if (!done) return "ivra-install: not installed: " + what_happened(outcome);
+  if (outcome.kind == OutcomeKind::dry_run)
+    return "ivra-install: dry run, nothing started: " + what_happened(outcome);
+  const bool uninstall = outcome.job == Job::uninstall;
+  if (!done)
+    return (uninstall ? "ivra-install: not uninstalled: " : "ivra-install: not installed: ") +
+           what_happened(outcome);
+  if (uninstall) return "ivra-install: uninstalled: " + what_happened(outcome);
   return "ivra-install: installed" + install_note(outcome) + ": " + what_happened(outcome);
 }
 

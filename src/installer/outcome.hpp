@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "installer/request.hpp"
+
 namespace ivra::installer {
 
 enum class OutcomeKind {
@@ -24,6 +26,8 @@ enum class OutcomeKind {
   killed_after_install,  // ... after the command had done it: entry 418 is set
   failed,                // another failure, shown by the abort box
   failure_report,        // a failure the abort box does not take: the failure report
+  dry_run,               // a dry run reached the command: shown, not run
+  refused,               // an uninstall found nothing it could set back
 };
 
 // Whether the PPE file that entry 418 now names is there; looked for after
@@ -37,7 +41,9 @@ enum class PpeCheck {
 
 struct Outcome {
   OutcomeKind kind = OutcomeKind::failed;
-  std::string command;           // the command as echoed, without its redirection
+  Job job = Job::install;
+  std::string command;           // the command as echoed, without its redirection (a dry
+                                 // run's: the whole command)
   std::string utility;           // the board's text utility as the command names it
   std::string ppe_file;          // the PPE file as the command names it
   std::string interpreter;       // what COMSPEC named
@@ -52,6 +58,11 @@ struct Outcome {
   char refused = 0;              // ... and the character in it
   PpeCheck ppe = PpeCheck::not_checked;
   std::string ppe_check_error;  // PpeCheck::unknown: why
+  // The board's text file as the command names it, and the text the
+  // command sets entry 418 to, once they are known.
+  std::string text_file;
+  std::string new_text;
+  std::string refusal;  // why an uninstall was refused
 };
 
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.

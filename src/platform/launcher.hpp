@@ -12,6 +12,7 @@ enum class LaunchResult {
   failed,        // the child ran and ended reporting failure (another status, a signal)
   refused,       // not found, not executable, not a program, access denied
   no_resources,  // no memory or no process slot
+  held_back,     // nothing was started: a dry run, which shows the command instead
 };
 
 // What became of one run, in enough detail to tell the operator.

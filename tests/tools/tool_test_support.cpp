@@ -98,9 +98,13 @@ RunningTool::RunningTool(const ToolCall& call) {
   if (!call.working_folder.empty()) {
     ::posix_spawn_file_actions_addchdir_np(&actions, call.working_folder.c_str());
   }
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  if (call.new_session) ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
   int error =
-      ::posix_spawn(&pid, call.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawn(&pid, call.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " + call.program);
   pid_ = pid;

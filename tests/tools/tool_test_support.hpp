@@ -37,6 +37,9 @@ struct ToolCall {
   std::vector<std::pair<std::string, std::string>> env;
   std::string working_folder;  // empty: the test's own
   std::string input;           // standard input
+  // A session of its own, so no controlling terminal (as under setsid),
+  // whatever terminal the tests were started from.
+  bool new_session = false;
 };
 
 struct ToolResult {

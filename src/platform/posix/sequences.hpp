@@ -52,10 +52,11 @@ inline constexpr std::string_view kLinuxShapeUnderline = "\x1b[?2c";
 inline constexpr std::string_view kLinuxShapeHalf = "\x1b[?4c";
 inline constexpr std::string_view kLinuxShapeDefault = "\x1b[?0c";
 
-// Erasing: the whole screen (the cursor stays), and from the cursor to the
-// end of its row.
+// Erasing: the whole screen (the cursor stays), from the cursor to the end
+// of its row, and from the cursor to the end of the screen.
 inline constexpr std::string_view kEraseScreen = "\x1b[2J";
 inline constexpr std::string_view kEraseToRowEnd = "\x1b[K";
+inline constexpr std::string_view kEraseBelow = "\x1b[J";
 // The cursor to row 1, column 1.
 inline constexpr std::string_view kHome = "\x1b[H";
 

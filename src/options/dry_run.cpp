@@ -1,0 +1,45 @@
+#include "options/dry_run.hpp"
+
+#include <cstdint>
+
+#include "platform/posix/cp437.hpp"
+
+namespace ivra::options {
+
+namespace {
+
+// Code page 437 as its pictures in UTF-8, so that nothing of the board's
+// bytes acts on the terminal.
+std::string utf8(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) out += platform::posix::cp437_utf8(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+}  // namespace
+
+platform::LaunchReport DryRunLauncher::run(const std::string& /*program*/,
+                                           const std::vector<std::string>& /*args*/) {
+  platform::LaunchReport report;
+  report.result = platform::LaunchResult::held_back;
+  return report;
+}
+
+std::string dry_run_preview(const std::string& interpreter, const std::string& command,
+                            const std::string& text_file, const EntryNow& now,
+                            const std::string& new_text) {
+  std::string preview = "Command interpreter: " + interpreter + "\n";
+  preview += "Command:             " + utf8(command) + "\n";
+  const std::string entry = "Entry 418 of " + utf8(text_file);
+  if (now.read) {
+    preview += entry + " now:   " + utf8(now.text) + "\n";
+    preview += entry + " after: " + utf8(new_text) +
+               (now.text == new_text ? " (as now: the command would change nothing)\n" : "\n");
+  } else {
+    preview += entry + " cannot be read here: " + now.problem + "\n";
+    preview += entry + " would become: " + utf8(new_text) + "\n";
+  }
+  return preview;
+}
+
+}  // namespace ivra::options

@@ -1,0 +1,80 @@
+// The uninstall on the headless platform: what it asks, what it runs, and
+// what it refuses before anything runs.
+#include <gtest/gtest.h>
+
+#include "installer/driver.hpp"
+#include "installer/hook.hpp"
+#include "installer_rig.hpp"
+
+namespace ivra::installer {
+namespace {
+
+class FixedBackups final : public BoardBackups {
+ public:
+  explicit FixedBackups(EarlierText earlier) : earlier_(std::move(earlier)) {}
+  EarlierText earliest_entry(const std::string& text_file) override {
+    asked.push_back(text_file);
+    return earlier_;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  EarlierText earlier_;
+};
+
+TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
+  struct Case {
+    EarlierText earlier;
+    int status;
+    std::string line;
+    std::string command = "";  // the interpreter's command, when it ran
+  };
+  const Case cases[] = {
+      {{"Press (Enter) to continue", ""},
+       0,
+       R"(ivra-install: uninstalled: entry 418 of C:\PCB\GEN\pcbtext holds "Press (Enter) to continue" again)",
+       R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "Press (Enter) to continue">nul)"},
+      // An empty record is a text too.
+      {{"", ""},
+       0,
+       R"(ivra-install: uninstalled: entry 418 of C:\PCB\GEN\pcbtext holds "" again)",
+       R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "">nul)"},
+      {{std::nullopt, "no backup of C:\\PCB\\GEN\\pcbtext holds an earlier text of entry 418"},
+       1,
+       R"(ivra-install: not uninstalled: no backup of C:\PCB\GEN\pcbtext holds an earlier text of entry 418)"},
+      // What would end the quotes or redirect is never put on the command line.
+      {{"Say \"yes\"", ""},
+       1,
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Say "yes"", holds ", which the command line cannot carry)"},
+      {{"Press <Enter>", ""},
+       1,
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Press <Enter>", holds <, which the command line cannot carry)"},
+      {{"a | b", ""}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    InstallerRig rig;
+    rig.hp.launcher = platform::headless::RecordingLauncher({"COMSPEC=/bin/ivra-command"});
+    rig.hp.keyboard.push(test::keys(R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>)"));
+    FixedBackups backups(c.earlier);
+    auto p = rig.hp.platform();
+    rig.outcome = run_installer(p, Request{Job::uninstall, &backups});
+    EXPECT_EQ(exit_status(rig.outcome), c.status);
+    if (!c.line.empty()) {
+      EXPECT_EQ(rig.line(), c.line);
+    }
+    EXPECT_EQ(backups.asked, std::vector<std::string>{R"(C:\PCB\GEN\pcbtext)"});
+    EXPECT_EQ(rig.hp.keyboard.waiting(), 0u);  // no third question
+    if (c.command.empty()) {
+      EXPECT_TRUE(rig.hp.launcher.calls().empty());
+      EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+    } else {
+      ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
+      EXPECT_EQ(rig.hp.launcher.calls()[0].args, (std::vector<std::string>{"/C", c.command}));
+      EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusSuccess));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ivra::installer

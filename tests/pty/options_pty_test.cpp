@@ -1,0 +1,125 @@
+// The answers given as options, on a terminal: the screens are drawn as if
+// the operator had typed them, and the run ends as the typed run does.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pty/pty_run.hpp"
+#include "pty/scenario.hpp"
+
+namespace ivra::test {
+namespace {
+
+const std::string kEarlier = "user@board:~$ ivra-install --utility-dir ...\r\n";
+
+std::vector<std::string> as_options(const std::vector<std::string>& answers) {
+  return {"--utility-dir", answers[0], "--text-dir", answers[1], "--ppe-dir", answers[2]};
+}
+
+// Each answer as typed, without its Enter.
+std::vector<std::string> answers_of(const Scenario& s) {
+  std::vector<std::string> answers;
+  for (std::size_t i = 1; i < s.typed.size(); ++i)
+    answers.push_back(s.typed[i].substr(0, s.typed[i].size() - 1));
+  return answers;
+}
+
+// The screen's row as text, blanks for cells never written.
+std::u32string row(PtyRun& pty, int r) {
+  std::u32string text;
+  for (int c = 1; c <= platform::kCols; ++c) {
+    const char32_t ch = pty.screen().cell(r, c).ch;
+    text += ch == 0 ? U' ' : ch;
+  }
+  return text;
+}
+
+class OptionsOnATerminal : public testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(ColourModes, OptionsOnATerminal, testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "truecolor" : "ansi16"; });
+
+TEST_P(OptionsOnATerminal, DrawTheTypedRunsScreensAndEndTheSame) {
+  const bool truecolor = GetParam();
+  const Scenario cases[] = {
+      {"installed", {"x", "C:\\PCB\\BIN\r", "C:\\PCB\\TEXT\r", "C:\\PCB\\PPE\r"}},
+      // Refused: too long a command, the abort box and status 1.
+      {"too long",
+       {"x", "C:\\" + std::string(40, 'A') + "\r", "C:\\" + std::string(30, 'B') + "\r",
+        "C:\\PPE\r"}},
+      // The utility reports failure: the abort box after the redraw.
+      {"failed",
+       {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"},
+       "/bin/false",
+       std::nullopt,
+       platform::LaunchReport{platform::LaunchResult::failed, 0, 1, 0, 0}},
+  };
+  for (const Scenario& s : cases) {
+    SCOPED_TRACE(s.name);
+    const ModelRun model = run_model(s, cursor_after(kEarlier));
+    PtyOptions options = options_for(s, truecolor, kEarlier);
+    options.args = as_options(answers_of(s));
+    PtyRun pty(options);
+    // No key is typed: the answers are the run's.
+    EXPECT_TRUE(await_end(pty, model, truecolor, kEarlier));
+    EXPECT_EQ(mode_differences(pty.mode_at_start(), pty.mode()), "");
+  }
+}
+
+// A terminal too small to draw on, or one without cursor addressing, is
+// refused to an operator; given its answers, the run goes on without it.
+TEST(OptionsOnATerminal, AnUnusableTerminalIsLeftAloneAndTheRunGoesOn) {
+  const Scenario s{"small", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  struct Case {
+    int rows;
+    std::optional<std::string> term;
+  };
+  for (const Case& c : {Case{24, "xterm-256color"}, Case{25, "dumb"}}) {
+    SCOPED_TRACE(c.rows);
+    PtyOptions options = options_for(s, false, "");
+    options.rows = c.rows;
+    options.environment.emplace_back("TERM", c.term);
+    options.args = as_options(answers_of(s));
+    PtyRun pty(options);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    ASSERT_TRUE(WIFEXITED(*pty.status()));
+    EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
+    // Nothing drawn: the outcome line alone, the rest of its row cleared.
+    const std::string& bytes = pty.transcript();
+    EXPECT_EQ(bytes.rfind("\rivra-install: installed", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find('\x1b'), bytes.find("\x1b[K\r\n")) << bytes;
+    EXPECT_EQ(bytes.find("\x1b[K\r\n") + 5, bytes.size()) << bytes;
+  }
+}
+
+TEST(DryRunOnATerminal, ShowsTheHookScreenThenWhatTheCommandWouldDo) {
+  // Short answers: the preview ends above the hook screen's second bar.
+  const Scenario s{"dry run", {"x", "C:\\A\r", "C:\\B\r", "C:\\C\r"}};
+  PtyOptions options = options_for(s, false, kEarlier);
+  options.args = as_options(answers_of(s));
+  options.args.insert(options.args.begin(), "--dry-run");
+  options.environment.emplace_back("IVRA_DRIVE_C", "/nonexistent-board");
+  PtyRun pty(options);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  ASSERT_TRUE(WIFEXITED(*pty.status()));
+  EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
+  // The hook screen stays, and the preview follows its echo line.
+  const std::u32string echo =
+      U" ■ Runing C:\\A\\mkpcbtxt C:\\B\\pcbtext /i:418 \"!C:\\C\\ivra.ppe\"";
+  EXPECT_EQ(row(pty, 3).substr(0, echo.size()), echo);
+  EXPECT_EQ(row(pty, 4).substr(0, 30), U"Command interpreter: /bin/true");
+  EXPECT_EQ(row(pty, 5).substr(0, 21), U"Command:             ");
+  std::u32string rest;
+  for (int r = 6; r <= platform::kRows; ++r) rest += row(pty, r);
+  // The hook screen's second bar gave way to the preview.
+  EXPECT_EQ(rest.find(U"▄▄▄"), std::u32string::npos);
+  EXPECT_NE(rest.find(U"Entry 418 of C:\\B\\pcbtext cannot be read here: "), std::u32string::npos);
+  EXPECT_NE(rest.find(U"would become: !C:\\C\\ivra.ppe"), std::u32string::npos);
+  EXPECT_NE(rest.find(U"ivra-install: dry run, nothing started: the command would be run  "),
+            std::u32string::npos);
+}
+
+}  // namespace
+}  // namespace ivra::test

@@ -1,0 +1,292 @@
+// ivra-install's options as an operator's script uses them: the built
+// installer on a demo board, with no terminal, each combination of options
+// with its end (exit status, the outcome line, standard output, the board).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool_test_support.hpp"
+
+namespace ivra::tools {
+namespace {
+
+using testing::read_file;
+using testing::run_tool;
+using testing::snapshot;
+using testing::TempFolder;
+using testing::ToolResult;
+
+constexpr std::size_t kRecord = 80;
+const std::string kOriginal = "Press (Enter) to continue";
+const std::string kHooked = "!C:\\PPE\\ivra.ppe";
+
+std::vector<std::string> answers(const std::string& utility, const std::string& text,
+                                 const std::string& ppe) {
+  return {"--utility-dir", utility, "--text-dir", text, "--ppe-dir", ppe};
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string folder_of(const std::string& program) {
+  return std::filesystem::path(program).parent_path().string();
+}
+
+class InstallOptions : public ::testing::Test {
+ protected:
+  void SetUp() override { fresh_board(); }
+  // A demo board as laid out, in a folder of its own.
+  void fresh_board() {
+    board_.reset();
+    board_.emplace();
+    testing::make_demo_board(board_->path());
+  }
+
+  // The installer through env(1), which sets exactly what a case says:
+  // COMSPEC only when given, PATH as given.
+  ToolResult install(const std::vector<std::string>& args, const std::vector<std::string>& settings,
+                     const std::string& input = "") {
+    std::vector<std::string> env_args{"-u", "COMSPEC", "IVRA_DRIVE_C=" + board_->path()};
+    env_args.insert(env_args.end(), settings.begin(), settings.end());
+    env_args.emplace_back(IVRA_INSTALL_PATH);
+    env_args.insert(env_args.end(), args.begin(), args.end());
+    testing::ToolCall call{"/usr/bin/env", env_args, {}, board_->path(), input};
+    call.new_session = true;
+    return run_tool(call);
+  }
+  std::string entry(const char* file = "PCB/GEN/PCBTEXT") const {
+    std::string record = read_file(*board_ / file).substr(418 * kRecord + 1, kRecord - 1);
+    return record.substr(0, record.find_last_not_of(' ') + 1);
+  }
+
+  std::optional<TempFolder> board_;
+};
+
+TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
+  const std::string comspec = std::string("COMSPEC=") + testing::kIvraCommand;
+  const std::string path = "PATH=/usr/bin:/bin";
+  const std::string long_dir = "C:\\" + std::string(80, 'L');
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> settings;
+    int status;
+    std::string err;  // the start of standard error's last line
+    std::string out;  // a piece of standard output; "" for none at all
+    std::string entry_after;
+    std::string input = "";
+  };
+  const std::vector<Case> cases = {
+      {"the three answers",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
+       {comspec},
+       0,
+       "ivra-install: installed: the command ended with status 0: C:\\PCB\\mkpcbtxt "
+       "C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"\n",
+       "",
+       kHooked},
+      {"in lower case, the folders found whatever their case",
+       answers("c:\\pcb\\", "c:\\pcb\\gen\\", "c:\\ppe\\"),
+       {comspec},
+       0,
+       "ivra-install: installed: ",
+       "",
+       "!c:\\ppe\\ivra.ppe"},
+      {"a wrong utility folder: the same end as typed",
+       answers("C:\\NOPE", "C:\\PCB\\GEN", "C:\\PPE"),
+       {comspec},
+       1,
+       "ivra-install: not installed: the command interpreter found no C:\\NOPE\\mkpcbtxt: ",
+       "",
+       kOriginal},
+      {"a command too long",
+       answers(long_dir, "C:\\PCB\\GEN", "C:\\PPE"),
+       {comspec},
+       1,
+       "ivra-install: not installed: the command line would be 141 bytes, the limit is 124\n",
+       "",
+       kOriginal},
+      {"one answer without the others",
+       {"--utility-dir", "C:\\PCB"},
+       {comspec},
+       2,
+       "ivra-install: --utility-dir, --text-dir and --ppe-dir go together; missing: --text-dir "
+       "and --ppe-dir. ",
+       "",
+       kOriginal},
+      {"two answers and a dry run",
+       {"--dry-run", "--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN"},
+       {comspec},
+       2,
+       "ivra-install: --utility-dir, --text-dir and --ppe-dir go together; missing: --ppe-dir. ",
+       "",
+       kOriginal},
+      {"a dry run",
+       plus({"--dry-run"}, answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE")),
+       {comspec},
+       0,
+       "ivra-install: dry run, nothing started: the command would be run\n",
+       "Entry 418 of C:\\PCB\\GEN\\pcbtext now:   " + kOriginal +
+           "\nEntry 418 of C:\\PCB\\GEN\\pcbtext after: " + kHooked + "\n",
+       kOriginal},
+      {"a dry run of a command too long",
+       plus({"--dry-run"}, answers(long_dir, "C:\\PCB\\GEN", "C:\\PPE")),
+       {comspec},
+       1,
+       "ivra-install: not installed: the command line would be 141 bytes",
+       "",
+       kOriginal},
+      {"a dry run where the text file cannot be read",
+       plus({"--dry-run"}, answers("C:\\PCB", "C:\\GEN", "C:\\PPE")),
+       {comspec},
+       0,
+       "ivra-install: dry run, nothing started: ",
+       "Entry 418 of C:\\GEN\\pcbtext cannot be read here: Cannot open C:\\GEN\\pcbtext",
+       kOriginal},
+      {"a dry run with the answers typed",
+       {"--dry-run"},
+       {comspec},
+       0,
+       "ivra-install: dry run, nothing started: ",
+       "after: " + kHooked + "\n",
+       kOriginal,
+       "x C:\\PCB\rC:\\PCB\\GEN\rC:\\PPE\r"},
+      {"no COMSPEC and no ivra-command to be found",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
+       {path},
+       1,
+       "ivra-install: COMSPEC is not set, and there is no ivra-command beside ivra-install",
+       "",
+       kOriginal},
+      {"no COMSPEC, ivra-command on PATH",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
+       {"PATH=" + folder_of(testing::kIvraCommand) + ":/usr/bin:/bin"},
+       0,
+       "ivra-install: installed: ",
+       "",
+       kHooked},
+      {"COMSPEC a bare name, found on PATH",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
+       {"COMSPEC=ivra-command", "PATH=/usr/bin:" + folder_of(testing::kIvraCommand)},
+       0,
+       "ivra-install: installed: ",
+       "",
+       kHooked},
+      {"COMSPEC a bare name not on PATH, typed answers never asked",
+       {},
+       {"COMSPEC=ivra-command", path},
+       1,
+       "ivra-install: COMSPEC names ivra-command, and there is no program of that name on PATH",
+       "",
+       kOriginal,
+       "x C:\\PCB\rC:\\PCB\\GEN\rC:\\PPE\r"},
+      {"COMSPEC empty",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
+       {"COMSPEC="},
+       1,
+       "ivra-install: COMSPEC is set but empty",
+       "",
+       kOriginal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = snapshot(board_->path());
+    const ToolResult run = install(c.args, c.settings, c.input);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    // The interpreter's own messages may come before the installer's line.
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.back(), '\n');
+    std::string err = run.err;
+    if (c.status == 2) {
+      // A usage error ends with the way to the help, below the line that says what was wrong.
+      const std::string help = "Try 'ivra-install --help'.\n";
+      ASSERT_TRUE(err.ends_with(help)) << err;
+      err.resize(err.size() - help.size());
+      ASSERT_FALSE(err.empty());
+    }
+    const std::size_t last = err.rfind('\n', err.size() - 2);
+    const std::string line = err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(line.substr(0, c.err.size()), c.err);
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");  // nothing drawn
+    } else {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(entry(), c.entry_after);
+    if (c.entry_after == kOriginal) {
+      EXPECT_EQ(snapshot(board_->path()), before) << "the board changed";
+    }
+    // Each case starts from the demo board as laid out.
+    fresh_board();
+  }
+}
+
+// The uninstall reads the backups mkpcbtxt keeps, so its cases follow one
+// another on one board: before any install, after one, after two, and
+// again after it has done its work.
+TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
+  const std::vector<std::string> settings{std::string("COMSPEC=") + testing::kIvraCommand};
+  const std::vector<std::string> board{"--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN"};
+  const std::vector<std::string> uninstall = plus({"--uninstall"}, board);
+  auto last_line = [](const std::string& err) {
+    const std::size_t last = err.rfind('\n', err.size() - 2);
+    return err.substr(last == std::string::npos ? 0 : last + 1);
+  };
+
+  // Nothing installed yet: no backup holds an earlier text.
+  ToolResult run = install(uninstall, settings);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(last_line(run.err),
+            "ivra-install: not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier "
+            "text of entry 418\n");
+  EXPECT_EQ(entry(), kOriginal);
+
+  // Installed twice, the second time over a wrong PPE folder mended: the
+  // text from before the first install is what comes back.
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\WRONG"), settings).status, 0);
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
+  ASSERT_EQ(entry(), kHooked);
+
+  // A dry run shows it and changes nothing.
+  const auto before = snapshot(board_->path());
+  run = install(plus({"--dry-run"}, uninstall), settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Command:             C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"" +
+                         kOriginal + "\">nul\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("now:   " + kHooked + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("after: " + kOriginal + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(snapshot(board_->path()), before);
+
+  run = install(uninstall, settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ivra-install: uninstalled: entry 418 of C:\\PCB\\GEN\\pcbtext holds \"" +
+                         kOriginal + "\" again\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(entry(), kOriginal);
+
+  // Done once, there is nothing left to put back; the file stays as it is.
+  const auto after = snapshot(board_->path());
+  run = install(uninstall, settings);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(snapshot(board_->path()), after);
+
+  // Asked rather than given: the first two questions only.
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
+  run = install({"--uninstall"}, settings, "x C:\\PCB\rC:\\PCB\\GEN\r");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(entry(), kOriginal);
+}
+
+}  // namespace
+}  // namespace ivra::tools
