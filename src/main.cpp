@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "cli/program_options.hpp"
@@ -27,6 +30,7 @@
 #include "platform/posix/posix_streams.hpp"
 #include "platform/posix/renderer.hpp"
 #include "platform/posix/sequences.hpp"
+#include "platform/posix/signals.hpp"
 #include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "platform/posix/tty_io.hpp"
@@ -59,18 +63,22 @@ std::string shown_line(const ivra::installer::Outcome& outcome) {
   return line;
 }
 
+// Where the signal guard keeps the line for a signal: the terminal
+// session's, or the guard of a run with no terminal.
+using FarewellBoard = std::function<void(int signo, std::string_view line)>;
+
 // A signal that ends the program at any moment but during the command (the
 // launcher takes those) leaves a line too, written by the signal handler:
-// the session holds one ready for each such signal, in the outcome's words
+// the guard holds one ready for each such signal, in the outcome's words
 // for where the run stands.
-void publish_farewells(posix::TerminalSession& session, ivra::installer::OutcomeKind kind,
+void publish_farewells(const FarewellBoard& board, ivra::installer::OutcomeKind kind,
                        ivra::installer::Job job) {
   auto publish = [&](int signo) {
     ivra::installer::Outcome outcome;
     outcome.kind = kind;
     outcome.job = job;
     outcome.signal = signo;
-    session.publish_farewell(signo, shown_line(outcome));
+    board(signo, shown_line(outcome));
   };
   for (int signo : posix::kTerminatingSignals) publish(signo);
   for (int signo : posix::kCrashSignals) publish(signo);
@@ -80,19 +88,19 @@ void publish_farewells(posix::TerminalSession& session, ivra::installer::Outcome
 // installed": the farewells say what became of it.
 class FarewellLauncher final : public Launcher {
  public:
-  FarewellLauncher(Launcher& inner, posix::TerminalSession& session, ivra::installer::Job job)
-      : inner_(inner), session_(session), job_(job) {}
+  FarewellLauncher(Launcher& inner, FarewellBoard board, ivra::installer::Job job)
+      : inner_(inner), board_(std::move(board)), job_(job) {}
   std::vector<std::string> environment() const override { return inner_.environment(); }
   LaunchReport run(const std::string& program, const std::vector<std::string>& args) override {
     const LaunchReport report = inner_.run(program, args);
     if (report.result == LaunchResult::started && report.ending_signal == 0)
-      publish_farewells(session_, ivra::installer::OutcomeKind::killed_after_install, job_);
+      publish_farewells(board_, ivra::installer::OutcomeKind::killed_after_install, job_);
     return report;
   }
 
  private:
   Launcher& inner_;
-  posix::TerminalSession& session_;
+  FarewellBoard board_;
   ivra::installer::Job job_;
 };
 
@@ -120,21 +128,30 @@ class RunLauncher {
 // No terminal at all (a job under CI, a daemon): the screen is kept in
 // memory, the keys come from standard input and the text goes to standard
 // output, even should one of them be a terminal we do not control. With the
-// answers given as options nothing is read and nothing is shown.
-ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams, const Run& run) {
+// answers given as options nothing is read and nothing is shown. A signal
+// that ends the program still leaves its line, as on a terminal; with
+// nothing to hand back, that is all the guard does.
+ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams, const Run& run,
+                                              posix::SignalKeys signal_keys) {
+  posix::SignalGuard guard;
+  const FarewellBoard board = [&guard](int signo, std::string_view line) {
+    guard.publish_farewell(signo, line);
+  };
   headless::HeadlessDisplay display;
   headless::FreeBusyCost busy;
-  posix::PosixLauncher system;
-  RunLauncher launcher(system, run);
+  posix::PosixLauncher system(nullptr, posix::kChildGrace, signal_keys);
+  RunLauncher run_launcher(system, run);
+  FarewellLauncher launcher(run_launcher.get(), board, run.request.job);
+  publish_farewells(board, ivra::installer::OutcomeKind::killed, run.request.job);
   if (!run.options.answers.empty()) {
     ivra::options::AnswerKeys keys(run.options.answers);
     ivra::options::AnswerStreams quiet(nullptr);
-    Platform platform{display, keys, quiet, busy, launcher.get()};
+    Platform platform{display, keys, quiet, busy, launcher};
     return ivra::installer::run_installer(platform, run.request);
   }
   streams.no_console();
   headless::ScriptedKeyboard keyboard;
-  Platform platform{display, keyboard, streams, busy, launcher.get()};
+  Platform platform{display, keyboard, streams, busy, launcher};
   return ivra::installer::run_installer(platform, run.request);
 }
 
@@ -161,8 +178,11 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   } unhook{streams};
   posix::PosixLauncher posix_launcher(&session);
   RunLauncher run_launcher(posix_launcher, run);
-  FarewellLauncher launcher(run_launcher.get(), session, run.request.job);
-  publish_farewells(session, ivra::installer::OutcomeKind::killed, run.request.job);
+  const FarewellBoard board = [&session](int signo, std::string_view line) {
+    session.publish_farewell(signo, line);
+  };
+  FarewellLauncher launcher(run_launcher.get(), board, run.request.job);
+  publish_farewells(board, ivra::installer::OutcomeKind::killed, run.request.job);
   Platform platform{display, keyboard, keys_streams, busy, launcher};
   return ivra::installer::run_installer(platform, run.request);
 }
@@ -234,7 +254,7 @@ int main(int argc, char** argv) {
   const Run run{split.options, interpreter.program, {split.options.job, &backups}};
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return finish(run_without_terminal(streams, run));
+  if (tty < 0) return finish(run_without_terminal(streams, run, posix::SignalKeys::none));
 
   const auto environment = posix::TerminalEnvironment::current();
   auto refusal = posix::kind_refusal(environment);
@@ -244,7 +264,7 @@ int main(int argc, char** argv) {
     // left alone, as if there were none.
     if (!run.options.answers.empty()) {
       ::close(tty);
-      return finish(run_without_terminal(streams, run));
+      return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed));
     }
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return 1;

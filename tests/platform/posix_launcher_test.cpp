@@ -149,32 +149,39 @@ TEST_F(Launching, CtrlCIsTheChildsWhileItRuns) {
   EXPECT_EQ(ignored & bit(SIGQUIT), 0u) << line;
 }
 
+// With no controlling terminal no key can send SIGQUIT: it is an end like
+// the others then, taken while the child runs, and only SIGINT is ignored.
 TEST_F(Launching, TheParentIgnoresCtrlCAndCtrlBackslashOnlyWhileTheChildRuns) {
-  // Both at their default first, whatever the test runner left them at; the
-  // child records what its parent ignores meanwhile.
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigemptyset(&defaults.sa_mask);
-  struct sigaction old_int {
-  }, old_quit{};
-  sigaction(SIGINT, &defaults, &old_int);
-  sigaction(SIGQUIT, &defaults, &old_quit);
-  const std::string child = file("child",
-                                 "#!/bin/sh\n"
-                                 "grep SigIgn /proc/$PPID/status > \"$1\"\n",
-                                 0755);
-  EXPECT_EQ(launcher_.run(child, {dir_ + "/parent"}).result, LaunchResult::started);
-  struct sigaction int_after {
-  }, quit_after{};
-  sigaction(SIGINT, &old_int, &int_after);
-  sigaction(SIGQUIT, &old_quit, &quit_after);
+  for (const SignalKeys keys : {SignalKeys::may_be_typed, SignalKeys::none}) {
+    SCOPED_TRACE(keys == SignalKeys::none ? "no keys" : "keys");
+    // Both at their default first, whatever the test runner left them at;
+    // the child records what its parent ignores meanwhile.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    struct sigaction old_int {
+    }, old_quit{};
+    sigaction(SIGINT, &defaults, &old_int);
+    sigaction(SIGQUIT, &defaults, &old_quit);
+    const std::string child = file("child",
+                                   "#!/bin/sh\n"
+                                   "grep SigIgn /proc/$PPID/status > \"$1\"\n",
+                                   0755);
+    PosixLauncher launcher(nullptr, kChildGrace, keys);
+    EXPECT_EQ(launcher.run(child, {dir_ + "/parent"}).result, LaunchResult::started);
+    struct sigaction int_after {
+    }, quit_after{};
+    sigaction(SIGINT, &old_int, &int_after);
+    sigaction(SIGQUIT, &old_quit, &quit_after);
 
-  const std::string line = read("parent");
-  ASSERT_GT(line.size(), 9u) << line;
-  EXPECT_NE(ignored_signals(line) & bit(SIGINT), 0u) << line;
-  EXPECT_NE(ignored_signals(line) & bit(SIGQUIT), 0u) << line;
-  EXPECT_EQ(int_after.sa_handler, SIG_DFL);
-  EXPECT_EQ(quit_after.sa_handler, SIG_DFL);
+    const std::string line = read("parent");
+    ASSERT_GT(line.size(), 9u) << line;
+    EXPECT_NE(ignored_signals(line) & bit(SIGINT), 0u) << line;
+    EXPECT_EQ((ignored_signals(line) & bit(SIGQUIT)) != 0, keys == SignalKeys::may_be_typed)
+        << line;
+    EXPECT_EQ(int_after.sa_handler, SIG_DFL);
+    EXPECT_EQ(quit_after.sa_handler, SIG_DFL);
+  }
 }
 
 // Killed while the command runs, the installer takes the child with it: the

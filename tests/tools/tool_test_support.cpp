@@ -92,7 +92,11 @@ RunningTool::RunningTool(const ToolCall& call) {
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
   std::string in = files_ / "in", out = files_ / "out", err = files_ / "err";
-  ::posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  if (call.input_fd >= 0) {
+    ::posix_spawn_file_actions_adddup2(&actions, call.input_fd, 0);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  }
   ::posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ::posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!call.working_folder.empty()) {

@@ -37,6 +37,9 @@ struct ToolCall {
   std::vector<std::pair<std::string, std::string>> env;
   std::string working_folder;  // empty: the test's own
   std::string input;           // standard input
+  // When not -1, standard input instead of `input`: the read end of a pipe
+  // the test keeps writing to, say.
+  int input_fd = -1;
   // A session of its own, so no controlling terminal (as under setsid),
   // whatever terminal the tests were started from.
   bool new_session = false;

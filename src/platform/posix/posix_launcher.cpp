@@ -17,18 +17,21 @@ namespace {
 
 // While the child runs, a Ctrl+C or Ctrl+\ typed at it is meant for it: the
 // installer ignores both, as system() does, and the child gets them at their
-// default unless the installer's own caller had them ignored.
+// default unless the installer's own caller had them ignored. With no
+// controlling terminal nothing is typed: a SIGQUIT can only be meant for the
+// installer, and ends it as the other ending signals do. (SIGINT stays
+// ignored either way: the installer never takes it as an end.)
 class ChildSignals {
  public:
-  ChildSignals() {
+  explicit ChildSignals(bool terminal) : quit_(terminal) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGINT, &ignore, &old_int_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+    if (quit_) ::sigaction(SIGQUIT, &ignore, &old_quit_);
   }
   ~ChildSignals() {
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+    if (quit_) ::sigaction(SIGQUIT, &old_quit_, nullptr);
     ::sigaction(SIGINT, &old_int_, nullptr);
   }
   ChildSignals(const ChildSignals&) = delete;
@@ -38,7 +41,7 @@ class ChildSignals {
     sigset_t set;
     sigemptyset(&set);
     if (!ignored(old_int_)) sigaddset(&set, SIGINT);
-    if (!ignored(old_quit_)) sigaddset(&set, SIGQUIT);
+    if (quit_ && !ignored(old_quit_)) sigaddset(&set, SIGQUIT);
     return set;
   }
 
@@ -46,6 +49,7 @@ class ChildSignals {
   static bool ignored(const struct sigaction& a) {
     return !(a.sa_flags & SA_SIGINFO) && a.sa_handler == SIG_IGN;
   }
+  bool quit_;
   struct sigaction old_int_ {};
   struct sigaction old_quit_ {};
 };
@@ -74,7 +78,7 @@ std::vector<std::string> PosixLauncher::environment() const {
 }
 
 LaunchReport PosixLauncher::run(const std::string& program, const std::vector<std::string>& args) {
-  ChildSignals child_signals;
+  ChildSignals child_signals(keys_ == SignalKeys::may_be_typed);
   ChildWait wait;
   if (session_ != nullptr) session_->hand_over();
   // The child starts with the mask in force before the wait held back the

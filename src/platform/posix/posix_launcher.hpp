@@ -13,15 +13,22 @@ namespace ivra::platform::posix {
 
 class TerminalSession;
 
+// Whether a key can send the program a signal while the child runs: so
+// unless the program has no controlling terminal at all.
+enum class SignalKeys { may_be_typed, none };
+
 class PosixLauncher final : public Launcher {
  public:
   // `session`: the terminal to hand over for the child's run; null when the
-  // program has no terminal.
+  // program has no terminal session.
   // `grace`: how long the child's process tree has to end, once it was
   // passed an ending signal, before it is killed.
+  // `keys`: with none, a SIGQUIT is not a Ctrl+\ meant for the child but an
+  // end like any other (SIGINT is ignored while the child runs either way).
   explicit PosixLauncher(TerminalSession* session = nullptr,
-                         std::chrono::milliseconds grace = kChildGrace)
-      : session_(session), grace_(grace) {}
+                         std::chrono::milliseconds grace = kChildGrace,
+                         SignalKeys keys = SignalKeys::may_be_typed)
+      : session_(session), grace_(grace), keys_(keys) {}
 
   std::vector<std::string> environment() const override;
   // A signal that would end this program, while the child runs, ends the
@@ -32,6 +39,7 @@ class PosixLauncher final : public Launcher {
  private:
   TerminalSession* session_;
   std::chrono::milliseconds grace_;
+  SignalKeys keys_;
 };
 
 // How the system's refusal to start a program reads to the console.

@@ -24,8 +24,9 @@ struct ResetSlot {
   std::size_t size = 0;
 };
 
-int g_tty = -1;
+int g_tty = -1;  // -1: no terminal to hand back
 termios g_found{};
+bool g_guarding = false;
 std::atomic<bool> g_active{false};
 std::atomic<bool> g_handed_over{false};
 // Two slots, so that a handler never reads one while it is being filled.
@@ -190,13 +191,15 @@ void install(int signo, void (*handler)(int), int extra_flags) {
   if (signo == SIGTSTP) g_stop_action = action;
 }
 
-}  // namespace
-
-SignalGuard::SignalGuard(int tty, const termios& found) {
-  if (g_tty >= 0) throw std::logic_error("one terminal session at a time");
+// The guard's state made fresh and its handlers installed; with a
+// terminal (`tty` not -1) its signals are noted too.
+void take_over(int tty, const termios& found) {
+  if (g_guarding) throw std::logic_error("one signal guard at a time");
   if (::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no pipe for signals");
+  g_guarding = true;
   g_tty = tty;
   g_found = found;
+  const bool terminal = tty >= 0;
   g_slots[0].size = g_slots[1].size = 0;
   g_slot.store(0);
   std::size_t next = 0;
@@ -217,13 +220,25 @@ SignalGuard::SignalGuard(int tty, const termios& found) {
   for (int s : kTerminatingSignals)
     if (!ignored_now(s)) install(s, on_fatal, 0);
   for (int s : kCrashSignals) install(s, on_fatal, SA_ONSTACK);
-  if (!ignored_now(SIGINT)) install(SIGINT, on_interrupt, 0);
-  if (!ignored_now(SIGTSTP)) install(SIGTSTP, on_stop, 0);
-  install(SIGWINCH, on_resize, 0);
-  install(SIGCONT, on_continue, 0);
+  if (terminal) {
+    if (!ignored_now(SIGINT)) install(SIGINT, on_interrupt, 0);
+    if (!ignored_now(SIGTSTP)) install(SIGTSTP, on_stop, 0);
+    install(SIGWINCH, on_resize, 0);
+    install(SIGCONT, on_continue, 0);
+  }
 
   g_previous_terminate = std::set_terminate(on_terminate);
   if (!g_exit_hook_registered) g_exit_hook_registered = std::atexit(on_exit) == 0;
+}
+
+}  // namespace
+
+SignalGuard::SignalGuard(int tty, const termios& found) {
+  take_over(tty, found);
+}
+
+SignalGuard::SignalGuard() {
+  take_over(-1, termios{});
 }
 
 SignalGuard::~SignalGuard() {
@@ -241,6 +256,7 @@ SignalGuard::~SignalGuard() {
   ::close(g_wake[1]);
   g_wake[0] = g_wake[1] = -1;
   g_tty = -1;
+  g_guarding = false;
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

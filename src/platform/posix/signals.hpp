@@ -35,6 +35,11 @@ class SignalGuard {
   // and a shell's background jobs keep their meaning), std::set_terminate
   // and an exit hook.
   SignalGuard(int tty, const termios& found);
+  // With no terminal to hand back (no controlling terminal at all): only the
+  // handlers of ending_signals.hpp, which write the farewell and die of the
+  // signal; SIGINT, SIGTSTP and the rest keep their dispositions, as nobody
+  // would act on them here.
+  SignalGuard();
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
