@@ -193,6 +193,27 @@ TEST_F(DosProgramTest, AnEndingSignalReachesTheEmulator) {
   }
 }
 
+// An interrupt, for ivra-command alone (kill -INT) or for its whole process
+// group (as a Ctrl+C at a shell's prompt sends it): the emulator is ended
+// first, the private folder removed, and ivra-command dies of the interrupt.
+TEST_F(DosProgramTest, AnInterruptEndsTheEmulatorAndLeavesNothingBehind) {
+  for (const bool group : {false, true}) {
+    SCOPED_TRACE(group ? "to the process group" : "to ivra-command alone");
+    ToolCall hang = call("C:\\DOS\\HANG");
+    hang.new_session = group;
+    RunningTool tool(hang);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!process_running_with(tmp_.path()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(process_running_with(tmp_.path())) << "the emulator did not start";
+    ASSERT_EQ(::kill(group ? -tool.pid() : tool.pid(), SIGINT), 0);
+    const ToolResult run = tool.wait();
+    EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+    EXPECT_FALSE(process_running_with(tmp_.path())) << "the emulator outlived ivra-command";
+    EXPECT_TRUE(fs::is_empty(tmp_.path())) << "the private folder was left behind";
+  }
+}
+
 TEST_F(DosProgramTest, TheCurrentDriveMustBeMapped) {
   ToolResult run = command("C:\\DOS\\PRINT", {{"IVRA_CURRENT_DRIVE", "D:"}});
   EXPECT_EQ(run.status, 126);

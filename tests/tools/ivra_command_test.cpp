@@ -2,16 +2,24 @@
 // drive C: mapped to a scratch folder that holds the show-args program.
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 #include "platform/interpreter_status.hpp"
 #include "support/leftover_processes.hpp"
@@ -373,6 +381,152 @@ TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
       EXPECT_EQ(read_file(mark), "passed\n");
     }
   }
+}
+
+// ivra-command started by a shell on a terminal of its own, the leader of
+// the terminal's foreground process group, so that a Ctrl+C typed there
+// reaches it and its program, as it does from a shell's prompt.
+class OnTerminal {
+ public:
+  OnTerminal(const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& env,
+             const std::string& folder) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (!std::string_view(*entry).starts_with("IVRA_")) entries.emplace_back(*entry);
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    std::vector<char*> argv{const_cast<char*>(testing::kIvraCommand)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+      if (::chdir(folder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  OnTerminal(const OnTerminal&) = delete;
+  OnTerminal& operator=(const OnTerminal&) = delete;
+  ~OnTerminal() { ::close(master_); }
+
+  void type(const std::string& keys) const {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // 128 + the signal, or the exit status.
+  int wait() const {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0)
+      if (errno != EINTR) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+};
+
+// An interrupt while the program runs is taken as a command interpreter
+// takes it: the program ends first (a Ctrl+C typed at the terminal has
+// reached it already; a SIGINT for the interpreter alone is passed on to
+// everything the program started), and the interpreter then ends as the
+// program did: of the interrupt, or with the status of a program that
+// caught it and ended of itself. Nothing the program started runs on.
+TEST_F(IvraCommandTest, AnInterruptEndsTheProgramFirst) {
+  // The sleep is the program itself, and a process of its own below it.
+  write_file(c_ / "BIN/DIER",
+             "#!/bin/sh\n"
+             "sh -c 'echo > \"$1.bg\"; exec sleep 60' sh \"$MARK\" < /dev/null &\n"
+             "until [ -e \"$MARK.bg\" ]; do :; done\n"
+             "echo running > \"$MARK.run\"\n"
+             "exec sleep 60\n",
+             0755);
+  // Tidies up on the interrupt only, and says so.
+  write_file(c_ / "BIN/TIDIER",
+             "#!/bin/sh\n"
+             "trap 'echo tidied > \"$MARK\"; exit 3' INT\n"
+             "echo running > \"$MARK.run\"\n"
+             "while :; do sleep 1; done\n",
+             0755);
+  enum class Sent { to_the_interpreter, to_its_group, typed };
+  struct Case {
+    const char* program;
+    Sent sent;
+    int status;
+  };
+  const Case cases[] = {
+      {"DIER", Sent::to_the_interpreter, 128 + SIGINT},
+      {"DIER", Sent::to_its_group, 128 + SIGINT},
+      {"DIER", Sent::typed, 128 + SIGINT},
+      {"TIDIER", Sent::to_the_interpreter, 3},
+      {"TIDIER", Sent::typed, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " case " + std::to_string(n));
+    const std::string mark = c_ / ("MARK" + std::to_string(n++));
+    const std::vector<std::string> args{"/C", std::string("C:\\BIN\\") + c.program};
+    const std::vector<std::pair<std::string, std::string>> env{{"IVRA_DRIVE_C", c_.path()},
+                                                               {"MARK", mark}};
+    const auto started = [&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!std::filesystem::exists(mark + ".run") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return std::filesystem::exists(mark + ".run");
+    };
+    int status = -1;
+    if (c.sent == Sent::typed) {
+      const OnTerminal run(args, env, work_.path());
+      ASSERT_TRUE(started()) << "the program did not start";
+      run.type("\x03");
+      status = run.wait();
+    } else {
+      testing::ToolCall call{testing::kIvraCommand, args, env, work_.path(), ""};
+      call.new_session = c.sent == Sent::to_its_group;
+      testing::RunningTool run(call);
+      ASSERT_TRUE(started()) << "the program did not start";
+      ASSERT_EQ(::kill(c.sent == Sent::to_its_group ? -run.pid() : run.pid(), SIGINT), 0);
+      status = run.wait().status;
+    }
+    EXPECT_EQ(status, c.status);
+    if (c.status == 3) {
+      EXPECT_EQ(read_file(mark), "tidied\n");
+    }
+    EXPECT_EQ(test::processes_left_behind(std::chrono::milliseconds(0)), "")
+        << "left running after the interpreter ended";
+  }
+}
+
+// A Ctrl+C typed at the terminal is the program's to answer: ivra-command
+// does not pass it on a second time, nor kill a program that takes longer
+// than the grace to finish after it.
+TEST_F(IvraCommandTest, ATypedCtrlCLeavesTheProgramItsTime) {
+  const std::string mark = c_ / "MARK";
+  // A second longer than the 5 s grace of ivra-command(1).
+  const int seconds = 6;
+  // From the Ctrl+C on, deaf to interrupts, and slower than the grace.
+  write_file(c_ / "BIN/SLOW",
+             "#!/bin/sh\n"
+             "trap 'trap \"\" INT; t=1' INT\n"
+             "echo running > \"$MARK.run\"\n"
+             "while [ -z \"$t\" ]; do sleep 0.05; done\n"
+             "sleep " +
+                 std::to_string(seconds) +
+                 "\n"
+                 "echo done > \"$MARK\"\n"
+                 "exit 4\n",
+             0755);
+  const OnTerminal run({"/C", "C:\\BIN\\SLOW"}, {{"IVRA_DRIVE_C", c_.path()}, {"MARK", mark}},
+                       work_.path());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(mark + ".run") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(std::filesystem::exists(mark + ".run")) << "the program did not start";
+  run.type("\x03");
+  EXPECT_EQ(run.wait(), 4) << "the program was ended";
+  EXPECT_EQ(read_file(mark), "done\n");
 }
 
 TEST_F(IvraCommandTest, WithoutRunSwitchShowsUsage) {

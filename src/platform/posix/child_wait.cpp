@@ -71,6 +71,10 @@ ChildWait::ChildWait() {
   for (int signo : kTerminatingSignals)
     if (!ignored_now(signo)) sigaddset(&waited_, signo);
   for (int signo : kCrashSignals) sigaddset(&waited_, signo);
+  // An interrupt too, unless ignored: the installer ignores it while its
+  // command runs (Ctrl+C is a key on its raw terminal), a command
+  // interpreter takes it as an end.
+  if (!ignored_now(SIGINT)) sigaddset(&waited_, SIGINT);
   sigaddset(&waited_, SIGCHLD);
   ::sigprocmask(SIG_BLOCK, &waited_, &old_);
   ::prctl(PR_GET_CHILD_SUBREAPER, &was_subreaper_);
@@ -85,6 +89,7 @@ ChildWait::~ChildWait() {
 ChildEnd ChildWait::until_ended(pid_t pid, std::chrono::milliseconds grace) {
   ChildEnd end;
   bool child_alive = true;
+  bool typed_only = false;  // the only end asked for so far is a typed Ctrl+C
   std::optional<Clock::time_point> deadline;
   for (;;) {
     // Reap whatever has ended: the child, and what was re-parented here.
@@ -128,10 +133,19 @@ ChildEnd ChildWait::until_ended(pid_t pid, std::chrono::milliseconds grace) {
     }
     // A SIGCHLD taken by someone else is not waited on for long.
     const timespec span = timespec_of(wait_for);
-    const int signo = ::sigtimedwait(&waited_, nullptr, &span);
-    if (signo > 0 && signo != SIGCHLD && end.ending_signal == 0) {
-      end.ending_signal = signo;
-      if (child_alive) {
+    siginfo_t info{};
+    const int signo = ::sigtimedwait(&waited_, &info, &span);
+    if (signo > 0 && signo != SIGCHLD && !deadline) {
+      // A Ctrl+C typed at the terminal has reached the child as well (it is
+      // in our process group): the child decides what it means, and is
+      // waited for as long as it runs. Any other end is passed on to the
+      // tree, with the grace. The first of those decides.
+      const bool typed = signo == SIGINT && info.si_code == SI_KERNEL;
+      if (end.ending_signal == 0 || typed_only) {
+        end.ending_signal = signo;
+        typed_only = typed;
+      }
+      if (child_alive && !typed) {
         signal_tree(pid, true, signal_passed_on(signo));
         deadline = Clock::now() + grace;
       }

@@ -10,10 +10,13 @@
 // re-parented here, where it can be found and waited for.
 //
 // While the child runs, every signal that would end this program (those of
-// ending_signals.hpp that were not ignored at start) is held back and taken
-// here. The first one is passed on to every process of the tree, the tree
-// gets a grace period, what is left is then killed, and the caller dies of
-// the signal afterwards, once it has put its own house in order. Once the
+// ending_signals.hpp, and SIGINT, that were not ignored at start) is held
+// back and taken here. The first one is passed on to every process of the
+// tree, the tree gets a grace period, what is left is then killed, and the
+// caller dies of the signal afterwards, once it has put its own house in
+// order. A Ctrl+C typed at the terminal is the exception: the child got it
+// too, so it is not passed on, and the child is waited for for as long as
+// it takes (a later signal from outside is passed on as above). Once the
 // child itself has ended, what it leaves running is killed at once: nobody
 // is left to tell what it does. The wait returns only when the whole tree is
 // gone.

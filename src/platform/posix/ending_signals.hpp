@@ -24,12 +24,12 @@ inline constexpr int kTerminatingSignals[] = {
 inline constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The signal a child's process tree is asked to end with when signal
-// `signo` ends this program: a hang-up or a termination is the child's
-// business too and is passed on as it came; anything else (a fault, a
-// broken pipe, a timer of this program's own) says nothing to the child,
-// which is asked to end in the usual way.
+// `signo` ends this program: a hang-up, an interrupt or a termination is
+// the child's business too and is passed on as it came; anything else (a
+// fault, a broken pipe, a timer of this program's own) says nothing to the
+// child, which is asked to end in the usual way.
 constexpr int signal_passed_on(int signo) {
-  return signo == SIGHUP ? SIGHUP : SIGTERM;
+  return signo == SIGHUP || signo == SIGINT ? signo : SIGTERM;
 }
 
 }  // namespace ivra::platform::posix
