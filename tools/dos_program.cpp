@@ -329,10 +329,10 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
 
-  // SIGTERM and SIGHUP from here on are held and then passed on to the
-  // emulator, which closes at once when asked; held from before the private
-  // folder is made, so that one coming at any moment finds it to remove
-  // (the folder goes before the signals are let through again).
+  // The ending signals and SIGINT from here on are held and then passed on
+  // to the emulator, which closes at once when asked; held from before the
+  // private folder is made, so that one coming at any moment finds it to
+  // remove (the folder goes before the signals are let through again).
   platform::posix::ChildWait wait;
   PrivateFolder folder;
   setup.private_folder = folder.path();

@@ -18,11 +18,13 @@ struct HostRedirections {
 // waits for it. Returns its exit status, or 128 plus the signal that ended it.
 // Throws ToolError when a redirection file cannot be opened or the program
 // cannot be started; nothing has run then. A signal that would end this
-// process meanwhile is passed on to the program and everything it started
-// (SIGHUP as it came, any other as SIGTERM), which get 5 seconds to end and
-// are then killed. Then this process dies of the signal, unless the program
-// exited of itself: its status is returned then. Whatever the program leaves
-// running when it ends is killed. Returns only when none of it runs.
+// process meanwhile, SIGINT included, is passed on to the program and
+// everything it started (SIGHUP and SIGINT as they came, any other as
+// SIGTERM), which get 5 seconds to end and are then killed; a Ctrl+C typed
+// at the terminal has reached the program already and is left to it. Then
+// this process dies of the signal, unless the program exited of itself: its
+// status is returned then. Whatever the program leaves running when it ends
+// is killed. Returns only when none of it runs.
 int run_program(const std::string& program, const std::vector<std::string>& args,
                 const HostRedirections& redirections);
 
