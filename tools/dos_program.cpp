@@ -333,7 +333,9 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // to the emulator, which closes at once when asked; held from before the
   // private folder is made, so that one coming at any moment finds it to
   // remove (the folder goes before the signals are let through again).
-  platform::posix::ChildWait wait;
+  // DOS's keyboard is not the terminal, and DOSBox starting up does not hear
+  // an interrupt: a Ctrl+C typed at the terminal is passed on too.
+  platform::posix::ChildWait wait(platform::posix::TypedInterrupt::passed_on);
   PrivateFolder folder;
   setup.private_folder = folder.path();
   write_whole(folder / kConfigurationName, dos_configuration(setup));

@@ -214,6 +214,41 @@ TEST_F(DosProgramTest, AnInterruptEndsTheEmulatorAndLeavesNothingBehind) {
   }
 }
 
+// Whether the emulator running with `needle` in its command line catches
+// SIGINT by now (SDL's handler, set early in its start).
+bool catches_interrupt(const std::string& needle) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    try {
+      if (read_file(entry.path().string() + "/cmdline").find(needle) == std::string::npos) continue;
+      const std::string status = read_file(entry.path().string() + "/status");
+      const std::size_t at = status.find("SigCgt:");
+      if (at == std::string::npos) continue;
+      return (std::stoull(status.substr(at + 7), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0;
+    } catch (...) {
+      continue;
+    }
+  }
+  return false;
+}
+
+// A Ctrl+C typed at the terminal while DOSBox starts up, which has its
+// handler by then but does not act on it yet: passed on all the same, and
+// the emulator killed after its grace, not left to run until the bound (an
+// hour here).
+TEST_F(DosProgramTest, ACtrlCTypedAsTheEmulatorStartsEndsIt) {
+  const ToolCall hang = call("C:\\DOS\\HANG", {{"IVRA_DOS_TIMEOUT", "3600"}});
+  const testing::OnTerminal tool(hang.program, hang.args, hang.env, hang.working_folder);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!catches_interrupt(tmp_.path()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(catches_interrupt(tmp_.path())) << "the emulator did not start";
+  tool.type("\x03");
+  EXPECT_EQ(tool.wait(), 128 + SIGINT);
+  EXPECT_FALSE(process_running_with(tmp_.path())) << "the emulator outlived ivra-command";
+}
+
 TEST_F(DosProgramTest, TheCurrentDriveMustBeMapped) {
   ToolResult run = command("C:\\DOS\\PRINT", {{"IVRA_CURRENT_DRIVE", "D:"}});
   EXPECT_EQ(run.status, 126);

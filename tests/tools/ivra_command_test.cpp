@@ -2,24 +2,16 @@
 // drive C: mapped to a scratch folder that holds the show-args program.
 
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 #include "platform/interpreter_status.hpp"
 #include "support/leftover_processes.hpp"
@@ -383,51 +375,6 @@ TEST_F(IvraCommandTest, AnEndingSignalGoesOnToTheProgram) {
   }
 }
 
-// ivra-command started by a shell on a terminal of its own, the leader of
-// the terminal's foreground process group, so that a Ctrl+C typed there
-// reaches it and its program, as it does from a shell's prompt.
-class OnTerminal {
- public:
-  OnTerminal(const std::vector<std::string>& args,
-             const std::vector<std::pair<std::string, std::string>>& env,
-             const std::string& folder) {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-      if (!std::string_view(*entry).starts_with("IVRA_")) entries.emplace_back(*entry);
-    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
-    std::vector<char*> argv{const_cast<char*>(testing::kIvraCommand)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    if (pid_ == 0) {
-      if (::chdir(folder.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-  }
-  OnTerminal(const OnTerminal&) = delete;
-  OnTerminal& operator=(const OnTerminal&) = delete;
-  ~OnTerminal() { ::close(master_); }
-
-  void type(const std::string& keys) const {
-    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  // 128 + the signal, or the exit status.
-  int wait() const {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0)
-      if (errno != EINTR) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-};
-
 // An interrupt while the program runs is taken as a command interpreter
 // takes it: the program ends first (a Ctrl+C typed at the terminal has
 // reached it already; a SIGINT for the interpreter alone is passed on to
@@ -478,7 +425,7 @@ TEST_F(IvraCommandTest, AnInterruptEndsTheProgramFirst) {
     };
     int status = -1;
     if (c.sent == Sent::typed) {
-      const OnTerminal run(args, env, work_.path());
+      const testing::OnTerminal run(testing::kIvraCommand, args, env, work_.path());
       ASSERT_TRUE(started()) << "the program did not start";
       run.type("\x03");
       status = run.wait();
@@ -518,8 +465,8 @@ TEST_F(IvraCommandTest, ATypedCtrlCLeavesTheProgramItsTime) {
                  "echo done > \"$MARK\"\n"
                  "exit 4\n",
              0755);
-  const OnTerminal run({"/C", "C:\\BIN\\SLOW"}, {{"IVRA_DRIVE_C", c_.path()}, {"MARK", mark}},
-                       work_.path());
+  const testing::OnTerminal run(testing::kIvraCommand, {"/C", "C:\\BIN\\SLOW"},
+                                {{"IVRA_DRIVE_C", c_.path()}, {"MARK", mark}}, work_.path());
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!std::filesystem::exists(mark + ".run") && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

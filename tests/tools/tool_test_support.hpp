@@ -67,6 +67,27 @@ class RunningTool {
 
 ToolResult run_tool(const ToolCall& call);
 
+// A tool started as a shell starts it on a terminal of its own (a pty): the
+// leader of the terminal's foreground process group, so that a Ctrl+C
+// typed there reaches it and what it runs, as at a shell's prompt. The
+// environment as for ToolCall.
+class OnTerminal {
+ public:
+  OnTerminal(const std::string& program, const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& env,
+             const std::string& working_folder);
+  OnTerminal(const OnTerminal&) = delete;
+  OnTerminal& operator=(const OnTerminal&) = delete;
+  ~OnTerminal();
+  void type(const std::string& keys) const;
+  // The exit status, or 128 + the signal that ended it.
+  int wait() const;
+
+ private:
+  int master_ = -1;
+  int pid_ = -1;
+};
+
 // The demo board made by make-demo-board, laid out in `folder`.
 void make_demo_board(const std::string& folder);
 

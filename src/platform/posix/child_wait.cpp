@@ -65,7 +65,7 @@ timespec timespec_of(std::chrono::nanoseconds span) {
 
 }  // namespace
 
-ChildWait::ChildWait() {
+ChildWait::ChildWait(TypedInterrupt typed) : typed_(typed) {
   sigemptyset(&waited_);
   // Held back, an ignored one would be kept for us instead of dropped.
   for (int signo : kTerminatingSignals)
@@ -140,7 +140,8 @@ ChildEnd ChildWait::until_ended(pid_t pid, std::chrono::milliseconds grace) {
       // in our process group): the child decides what it means, and is
       // waited for as long as it runs. Any other end is passed on to the
       // tree, with the grace. The first of those decides.
-      const bool typed = signo == SIGINT && info.si_code == SI_KERNEL;
+      const bool typed =
+          typed_ == TypedInterrupt::left_to_child && signo == SIGINT && info.si_code == SI_KERNEL;
       if (end.ending_signal == 0 || typed_only) {
         end.ending_signal = signo;
         typed_only = typed;

@@ -40,6 +40,13 @@ inline constexpr std::chrono::milliseconds kInterpreterGrace{5000};
 inline constexpr std::chrono::milliseconds kChildGrace =
     kInterpreterGrace + std::chrono::seconds(2);
 
+// What a Ctrl+C typed at the terminal means while the child runs. The
+// child shares the terminal and got it too: it is left to the child, which
+// then decides. A child that does not read the terminal (an emulator with a
+// keyboard of its own, which may not hear the signal while it starts up)
+// has it passed on as any other end, with the grace.
+enum class TypedInterrupt { left_to_child, passed_on };
+
 struct ChildEnd {
   int status = 0;         // the child's wait status
   int ending_signal = 0;  // the signal that asked this program to end, if any
@@ -52,7 +59,7 @@ class ChildWait {
  public:
   // Holds the signals back from now on, until destroyed, and makes this
   // process a subreaper until then.
-  ChildWait();
+  explicit ChildWait(TypedInterrupt typed = TypedInterrupt::left_to_child);
   ~ChildWait();
   ChildWait(const ChildWait&) = delete;
   ChildWait& operator=(const ChildWait&) = delete;
@@ -64,6 +71,7 @@ class ChildWait {
   ChildEnd until_ended(pid_t pid, std::chrono::milliseconds grace);
 
  private:
+  TypedInterrupt typed_;
   sigset_t waited_;
   sigset_t old_;
   int was_subreaper_ = 0;
