@@ -216,23 +216,11 @@ void set_emulator_environment(const std::string& home) {
 }
 
 // The emulator reads nothing, and what it says of itself goes to its log.
-class EmulatorFiles {
- public:
-  explicit EmulatorFiles(const std::string& log) {
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, log.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
-  }
-  ~EmulatorFiles() { ::posix_spawn_file_actions_destroy(&actions_); }
-  EmulatorFiles(const EmulatorFiles&) = delete;
-  EmulatorFiles& operator=(const EmulatorFiles&) = delete;
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
+void add_emulator_files(platform::posix::FileActions& actions, const std::string& log) {
+  actions.open_to(STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  actions.open_to(STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  actions.dup_to(STDOUT_FILENO, STDERR_FILENO);
+}
 
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
@@ -342,7 +330,8 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   write_whole(folder / kDosBatchName, dos_batch(setup));
 
   set_emulator_environment(folder.path());
-  const EmulatorFiles files(folder / kLogName);
+  platform::posix::FileActions files;
+  add_emulator_files(files, folder / kLogName);
   sigset_t no_defaults;
   sigemptyset(&no_defaults);
   // The emulator starts with the signal mask this interpreter was started with.

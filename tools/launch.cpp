@@ -34,19 +34,6 @@ class Descriptor {
   int fd_;
 };
 
-class FileActions {
- public:
-  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  void dup_to(int fd, int target) { ::posix_spawn_file_actions_adddup2(&actions_, fd, target); }
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
 int open_input(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw ToolError(errno == ENOENT ? "File not found" : "Access denied");
@@ -73,7 +60,7 @@ int run_program(const std::string& program, const std::vector<std::string>& args
   Descriptor input(redirections.input ? open_input(*redirections.input) : -1);
   Descriptor output(redirections.output ? open_output(*redirections.output, redirections.append)
                                         : -1);
-  FileActions actions;
+  platform::posix::FileActions actions;
   if (input.get() >= 0) actions.dup_to(input.get(), STDIN_FILENO);
   if (output.get() >= 0) actions.dup_to(output.get(), STDOUT_FILENO);
 

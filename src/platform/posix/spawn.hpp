@@ -17,6 +17,26 @@ struct Spawned {
   int error = 0;  // 0: started; otherwise why not (an errno value)
 };
 
+// The descriptor moves a child gets as it starts, in the order added.
+class FileActions {
+ public:
+  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+
+  // The child's `target` becomes a copy of this process's `fd`.
+  void dup_to(int fd, int target) { ::posix_spawn_file_actions_adddup2(&actions_, fd, target); }
+  // The child's `target` is `path`, opened there with `flags` and `mode`.
+  void open_to(int target, const std::string& path, int flags, mode_t mode) {
+    ::posix_spawn_file_actions_addopen(&actions_, target, path.c_str(), flags, mode);
+  }
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 // Starts `program` with argv[0] its path, then `args`, and this process's
 // environment. The child begins with signal mask `mask` and the signals of
 // `defaults` at their default action; `actions` (may be null) are the
