@@ -222,6 +222,48 @@ void add_emulator_files(platform::posix::FileActions& actions, const std::string
   actions.dup_to(STDOUT_FILENO, STDERR_FILENO);
 }
 
+// DOS's error codes that a start or an open can meet, in words.
+std::string dos_error_text(int code) {
+  switch (code) {
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case 8:
+      return "not enough memory";
+    case 11:
+      return "not a program DOS can load";
+    default:
+      return "DOS error " + std::to_string(code);
+  }
+}
+
+// The launcher DOS runs, assembled with ivra-command: beside it in the
+// build, under lib/ivra-install where it is installed.
+std::string find_launcher() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path folder = self.parent_path();
+    for (const std::filesystem::path& candidate :
+         {folder / kDosLauncherName, folder / "../lib/ivra-install" / kDosLauncherName}) {
+      if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+    }
+  }
+  throw ToolError("The DOS launcher " + std::string(kDosLauncherName) +
+                  " is missing beside ivra-command (and in ../lib/ivra-install)");
+}
+
+void copy_whole(const std::string& from, const std::string& to) {
+  const std::optional<std::string> bytes = read_whole(from);
+  if (!bytes) throw ToolError("Cannot read " + from);
+  write_whole(to, *bytes);
+}
+
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
 std::string dos_name(const DosCommand& command) {
@@ -307,8 +349,9 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     fail(InterpreterStatus::cannot_start,
          "Every drive letter is mapped; the DOS emulator needs one for itself");
   setup.program = dos_name(command);
-  setup.line = with_program(without_redirections(command.text), setup.program);
+  setup.tail = command_tail(without_redirections(command.text));
   setup.batch = command.form == DosForm::batch;
+  const std::string launcher = find_launcher();
   // Checked as for a host program; DOS then opens the files itself. CON is
   // this interpreter's own stream: for output, what DOS writes is copied
   // there; for input it is DOS's keyboard, which nobody types on.
@@ -327,7 +370,12 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   PrivateFolder folder;
   setup.private_folder = folder.path();
   write_whole(folder / kConfigurationName, dos_configuration(setup));
-  write_whole(folder / kDosBatchName, dos_batch(setup));
+  write_whole(folder / kDosParametersName, dos_parameters(setup));
+  copy_whole(launcher, folder / kDosLauncherName);
+  if (setup.batch) {
+    write_whole(folder / kDosWrapperName, dos_wrapper(setup));
+    write_whole(folder / kDosSwitchName, std::string(dos_switch_program()));
+  }
 
   set_emulator_environment(folder.path());
   platform::posix::FileActions files;
@@ -351,8 +399,9 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.
-  const std::string level = read_whole(folder / kDosLevelName).value_or("");
-  if (end.ending_signal != 0 && parse_level(level) < 0) {
+  const std::optional<DosReport> report =
+      parse_report(read_whole(folder / kDosReportName).value_or(""));
+  if (end.ending_signal != 0 && (!report || report->kind != DosReport::Kind::ended)) {
     folder.remove();
     platform::posix::die_of(end.ending_signal);
   }
@@ -372,13 +421,29 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   const std::string log = read_whole(folder / kLogName).value_or("");
   if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0)
     fail(InterpreterStatus::cannot_start, "The DOS emulator failed: " + last_line(log));
-  if (last_line(level).starts_with(kDosMissingMarker))
-    fail(InterpreterStatus::cannot_start,
-         "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
-  const int errorlevel = parse_level(level);
-  if (errorlevel < 0)
+  if (!report)
     fail(InterpreterStatus::cannot_start,
          "The DOS emulator ended without running " + setup.program + ": " + last_line(log));
+  switch (report->kind) {
+    case DosReport::Kind::ended:
+      break;
+    case DosReport::Kind::not_started:
+      // File or path not found: the host found the file, and DOS does not
+      // reach it under that name.
+      if (report->code == 2 || report->code == 3)
+        fail(InterpreterStatus::cannot_start,
+             "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
+      fail(InterpreterStatus::cannot_start,
+           "DOS cannot start " + setup.program + " (" + dos_error_text(report->code) + ")");
+    case DosReport::Kind::not_opened: {
+      const std::string& name = report->input ? *setup.input : *setup.output;
+      fail(InterpreterStatus::redirection_failed,
+           "DOS cannot open " + name + " (" + dos_error_text(report->code) + ")");
+    }
+    case DosReport::Kind::bad_parameters:
+      fail(InterpreterStatus::cannot_start, "The DOS launcher could not read its parameters");
+  }
+  const int errorlevel = report->code;
   return errorlevel;
 }
 

@@ -2,12 +2,15 @@
 // DOS programs on the host: a .COM, an .EXE with the "MZ" header, or a .BAT
 // file, run as DOS would run it, inside the DOS emulator (DOSBox), headless.
 // Every drive mapping is mounted as that drive, the current drive is the
-// current one, and the command line's own redirections are carried out by
-// DOS on those drives. The program's errorlevel is the exit status, and
-// what it writes to DOS's standard output, unless redirected, is copied to
-// this process's standard output once it has ended. The emulator's
-// configuration, batch file and home folder live in a private temporary
-// folder that is removed on every way out.
+// current one, and a launcher of our own inside DOS (tools/dos/launcher.asm)
+// opens the command line's redirections on those drives and starts the
+// program with DOS's EXEC, so that no shell reads the command; a batch file
+// runs under the emulator's shell. The program's errorlevel, as DOS gives
+// it to the launcher, is the exit status, and what it writes to DOS's
+// standard output, unless redirected, is copied to this process's standard
+// output once it has ended. The emulator's configuration, the launcher's
+// parameters and report and the emulator's home folder live in a private
+// temporary folder that is removed on every way out.
 
 #include <chrono>
 #include <optional>

@@ -101,7 +101,10 @@ TEST_P(DosErrorlevelTest, TheErrorlevelIsTheExitStatus) {
   EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" level"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DosErrorlevelTest, ::testing::Values(0, 1, 3, 255));
+// 122 to 127 are also the interpreter's own statuses: the program's are told
+// all the same.
+INSTANTIATE_TEST_SUITE_P(Levels, DosErrorlevelTest,
+                         ::testing::Values(0, 1, 3, 122, 123, 124, 125, 126, 127, 255));
 
 TEST_F(DosProgramTest, StandardOutputAndRedirectionsGoThroughDos) {
   // PRINT.EXE is an MZ program, found by the search as C:\DOS\PRINT.EXE.
@@ -136,11 +139,37 @@ TEST_F(DosProgramTest, StandardOutputAndRedirectionsGoThroughDos) {
   EXPECT_EQ(run.out, "typed into DOS\r\nsecond line\r\n");
 }
 
-TEST_F(DosProgramTest, ABatchFileCallsADosProgram) {
-  write_file(c_ / "DOS/RUN.BAT", "@ECHO OFF\r\nC:\\DOS\\TAIL3 from the batch file\r\n");
-  ToolResult run = command("C:\\DOS\\RUN");
+// The batch file's errorlevel is its last program's, also when it ends
+// with EXIT, which ends it there; what it writes is its standard output.
+TEST_F(DosProgramTest, ABatchFileCallsADosProgramAndEndsAtExit) {
+  write_file(c_ / "DOS/RUN.BAT",
+             "@ECHO OFF\r\nECHO before %1\r\nC:\\DOS\\TAIL3 from the batch file\r\nEXIT\r\n"
+             "ECHO after\r\nC:\\DOS\\TAIL0 after EXIT\r\n");
+  ToolResult run = command("C:\\DOS\\RUN 50%");
   EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.out, "before 50%\r\n");
   EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" from the batch file"));
+}
+
+// No shell reads the command: a slash, a folder named as one of the
+// emulator's own commands and a tail of 126 bytes, DOS's most, reach the
+// program as written.
+TEST_F(DosProgramTest, TheProgramRunsAsNamedWithItsWholeTail) {
+  fs::create_directories(c_ / "TYPE");
+  fs::copy_file(c_ / "DOS/TAIL3.COM", c_ / "TYPE/TAIL3.COM");
+  const std::string longest = " " + std::string(120, 'x') + "/i:41";
+  ASSERT_EQ(longest.size(), 126U);
+  struct Case {
+    std::string text;
+    std::string tail;
+  };
+  for (const Case& c : {Case{"C:/DOS/TAIL3 a/b", " a/b"}, Case{"TYPE\\TAIL3 x", " x"},
+                        Case{"C:\\DOS\\TAIL3" + longest, longest}}) {
+    ToolResult run = command(c.text);
+    EXPECT_EQ(run.status, 3) << c.text << ": " << run.err;
+    EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(c.tail)) << c.text;
+    fs::remove(c_ / "TAIL.OUT");
+  }
 }
 
 TEST_F(DosProgramTest, AProgramThatNeverEndsIsEndedAtTheBound) {
