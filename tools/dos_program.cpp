@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -26,8 +27,10 @@
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
+#include "platform/posix/input_decoder.hpp"
 #include "platform/posix/spawn.hpp"
 #include "tools/command_error.hpp"
+#include "tools/dos_link.hpp"
 #include "tools/dos_script.hpp"
 #include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
@@ -264,6 +267,34 @@ void copy_whole(const std::string& from, const std::string& to) {
   write_whole(to, *bytes);
 }
 
+// Keystrokes for DOS from a stream of terminal-like bytes, decoded as the
+// console decodes a terminal's keys.
+class DecodedKeys final : public DosKeySource {
+ public:
+  explicit DecodedKeys(int fd) : fd_(fd) {}
+  int fd() const override { return fd_; }
+  void feed(std::string_view bytes) override { decoder_.feed(bytes, now()); }
+  std::optional<DosKey> take_key() override {
+    const std::optional<platform::Keystroke> key = decoder_.take_key();
+    if (!key) return std::nullopt;
+    return DosKey{key->scan, key->code};
+  }
+  std::optional<int> milliseconds_to_deadline() override {
+    const std::optional<platform::posix::Millis> due = decoder_.deadline();
+    if (!due) return std::nullopt;
+    return static_cast<int>(std::max<platform::posix::Millis::rep>(0, (*due - now()).count()));
+  }
+  void expire() override { decoder_.expire(now()); }
+
+ private:
+  static platform::posix::Millis now() {
+    return std::chrono::duration_cast<platform::posix::Millis>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+  int fd_;
+  platform::posix::InputDecoder decoder_;
+};
+
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
 std::string dos_name(const DosCommand& command) {
@@ -359,6 +390,19 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (host.input) setup.input = command.redirections.input;
   if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
+  // DOS starts on a blank screen, which the link then follows.
+  DosScreen start;
+  for (std::size_t i = 0; i < start.cells.size(); i += 2) {
+    start.cells[i] = ' ';
+    start.cells[i + 1] = 0x07;
+  }
+  setup.screen = start;
+  setup.secret = make_dos_secret();
+  DosLink link(setup.secret, start);
+  setup.link_port = link.port();
+  // Without a terminal, standard input's bytes are the keys.
+  std::optional<DecodedKeys> keys;
+  if (::isatty(STDIN_FILENO) == 0) keys.emplace(STDIN_FILENO);
 
   // The ending signals and SIGINT from here on are held and then passed on
   // to the emulator, which closes at once when asked; held from before the
@@ -391,10 +435,12 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   platform::posix::ChildEnd end;
   bool timed_out = false;
   {
+    link.start(keys ? &*keys : nullptr, nullptr);
     Watchdog watchdog(child.pid, bound);
     end = wait.until_ended(child.pid, kEndGrace);
     watchdog.stop();
     timed_out = watchdog.fired();
+    link.finish();
   }
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
@@ -409,11 +455,16 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     fail(InterpreterStatus::cannot_start,
          std::string("Lost the DOS emulator: ") + std::strerror(end.error));
 
-  // What the program wrote, also when it had to be ended.
+  // What the program wrote, also when it had to be ended; then what it
+  // left on the screen.
   if (!setup.output) {
     if (std::optional<std::string> out = read_whole(folder / kDosOutputName))
       copy_to_standard_output(*out);
   }
+  if (const std::optional<std::uint8_t> mode = link.graphics_mode())
+    copy_to_standard_output("(The DOS program switched to graphics mode " + std::to_string(*mode) +
+                            ", which is not shown here.)\n");
+  if (link.screen().cells != start.cells) copy_to_standard_output(screen_text(link.screen()));
   if (timed_out)
     fail(InterpreterStatus::timed_out, command.word + " did not end within " +
                                            std::to_string(bound.count()) + " s and was ended (" +

@@ -26,7 +26,7 @@ constexpr std::string_view kSettings =
     "scaler=none\n"
     "[cpu]\n"
     "core=auto\n"
-    "cycles=max\n"
+    "cycles=max 20%\n"
     "[mixer]\n"
     "nosound=true\n"
     "[midi]\n"
@@ -43,18 +43,18 @@ constexpr std::string_view kSettings =
     "disney=false\n"
     "[joystick]\n"
     "joysticktype=none\n"
-    "[serial]\n"
-    "serial1=disabled\n"
-    "serial2=disabled\n"
-    "serial3=disabled\n"
-    "serial4=disabled\n"
     "[dos]\n"
     "xms=true\n"
     "ems=true\n"
     "umb=true\n"
     "keyboardlayout=none\n"
     "[ipx]\n"
-    "ipx=false\n";
+    "ipx=false\n"
+    // COM1 follows, last.
+    "[serial]\n"
+    "serial2=disabled\n"
+    "serial3=disabled\n"
+    "serial4=disabled\n";
 
 // The parameter file's layout, as tools/dos/launcher.asm reads it.
 constexpr std::size_t kFlagsAt = 4;
@@ -65,7 +65,8 @@ constexpr std::size_t kTailAt = 392;
 constexpr std::size_t kCursorAt = 520;
 constexpr std::size_t kShapeAt = 522;
 constexpr std::size_t kScreenAt = 524;
-constexpr std::size_t kParametersSize = 4524;
+constexpr std::size_t kSecretAt = 4524;
+constexpr std::size_t kParametersSize = 4540;
 constexpr std::size_t kPathSize = 128;
 constexpr std::uint8_t kInputFlag = 1;
 constexpr std::uint8_t kOutputFlag = 2;
@@ -140,6 +141,11 @@ void skip_word(std::string_view text, std::size_t& pos) {
 
 std::string dos_configuration(const DosSetup& setup) {
   std::string out(kSettings);
+  // Every byte as it is, at the speed the launcher sets.
+  out += setup.link_port == 0
+             ? "serial1=disabled\n"
+             : "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(setup.link_port) +
+                   " transparent:1 txdelay:1\n";
   out += "[autoexec]\n@ECHO OFF\n";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string& folder = setup.roots[static_cast<std::size_t>(letter - 'A')];
@@ -178,6 +184,8 @@ std::string dos_parameters(const DosSetup& setup) {
   out[kTailAt] = static_cast<char>(tail.size());
   out.replace(kTailAt + 1, tail.size(), tail);
   out[kTailAt + 1 + tail.size()] = '\r';
+  for (std::size_t i = 0; i < setup.secret.size(); ++i)
+    out[kSecretAt + i] = static_cast<char>(setup.secret[i]);
   if (setup.screen) {
     const DosScreen& screen = *setup.screen;
     out[kCursorAt] = static_cast<char>(screen.cursor_column);

@@ -36,6 +36,10 @@ struct DosScreen {
   std::uint8_t cursor_start = 6;
 };
 
+// Made for one run; the launcher sends it first over the link.
+inline constexpr std::size_t kDosSecretSize = 16;
+using DosSecret = std::array<std::uint8_t, kDosSecretSize>;
+
 struct DosSetup {
   std::array<std::string, 26> roots;  // absolute host folder of each drive; empty: not mounted
   char current_drive = 'C';           // mapped; its root is the current folder
@@ -48,11 +52,13 @@ struct DosSetup {
   std::optional<std::string> output;  // >FILE (>>FILE when `append`); none: to kDosOutputName
   bool append = false;
   std::optional<DosScreen> screen;  // none: DOS's own blank screen
+  int link_port = 0;                // COM1 connects to 127.0.0.1 there; 0: no link
+  DosSecret secret{};
 };
 
 // The emulator's configuration: no window, no sound, no device that could
-// reach the host, and an autoexec that mounts the drives, makes the current
-// drive current, starts the launcher and exits. Throws ToolError when a
+// reach the host but COM1 as the link (when a port is given), and an autoexec that mounts the
+// drives, makes the current drive current, starts the launcher and exits. Throws ToolError when a
 // folder's name cannot be written in a mount command (a double quote, a
 // line break).
 std::string dos_configuration(const DosSetup& setup);

@@ -190,6 +190,18 @@ TEST_F(DosProgramTest, AProgramThatNeverEndsIsEndedAtTheBound) {
             "IVRA_DOS_TIMEOUT must be a whole number of seconds from 1 to 86400, not \"soon\"\n");
 }
 
+// What a program shows through the video BIOS and in video memory is seen,
+// and, with no terminal, standard input's bytes are its keys: the final
+// screen follows its standard output as text.
+TEST_F(DosProgramTest, TheScreenIsSeenAndStandardInputIsTheKeys) {
+  ToolCall banner = call("C:\\DOS\\BANNER");
+  banner.input = "A";
+  ToolResult run = run_tool(banner);
+  EXPECT_EQ(run.status, 'A') << run.err;
+  EXPECT_EQ(run.out, "HELLO\n          VIDEO\nA\n");
+  EXPECT_EQ(run.err, "");
+}
+
 // Whether any process still runs with `needle` in its command line.
 bool process_running_with(const std::string& needle) {
   for (const auto& entry : fs::directory_iterator("/proc")) {

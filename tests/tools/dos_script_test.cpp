@@ -95,7 +95,7 @@ std::string field(const std::string& parameters, std::size_t at) {
 TEST(DosScriptTest, TheParametersCarryTheProgramTailRedirectionsAndScreen) {
   DosSetup setup = setup_for(" C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" 50% \x1B\x1A");
   std::string p = dos_parameters(setup);
-  ASSERT_EQ(p.size(), 4524U);
+  ASSERT_EQ(p.size(), 4540U);
   EXPECT_EQ(p.substr(0, 4), "IVR1");
   EXPECT_EQ(p[4], 2);  // output only
   EXPECT_EQ(field(p, 8), "C:\\PCB\\MKPCBTXT.EXE");

@@ -9,6 +9,16 @@
 ; batch file leaves (its last program's, EXIT included) is read when that
 ; shell ends, from a hook of INT 21h.
 ;
+;
+; COM1 is the live link to ivra-command (the emulator connects it to a
+; socket ivra-command listens on). The launcher first sends the run's
+; secret, then, from the timer tick while the program runs and once more
+; after it has ended, what changed on the text screen: "R" row column count
+; and count cells (character, attribute) of page 0, "C" column row end
+; start mode for the cursor and the video mode; last "E" and the report
+; line. Each two bytes ivra-command sends are a keystroke (scan code,
+; character), put into the BIOS keyboard buffer.
+;
 ; Report (one line, CR LF): "EXIT code type" (4Dh's AL and AH), "EXEC err"
 ; (EXEC refused, DOS's error), "OPEN err IN|OUT" (a redirection could not be
 ; opened), "PARM" (the parameter file is missing or short).
@@ -25,7 +35,12 @@ P_TAIL    equ 392       ; 128 bytes: count, bytes, CR
 P_CURSOR  equ 520       ; column, row
 P_SHAPE   equ 522       ; end line, start line (as the BIOS keeps them)
 P_SCREEN  equ 524       ; 4000 bytes: page 0's characters and attributes
-P_SIZE    equ 4524
+P_SECRET  equ 4524      ; 16 bytes, sent first over the link
+P_SIZE    equ 4540
+SECRET_SIZE equ 16
+
+COM1      equ 3F8h      ; data; +1 interrupts, +2 FIFO, +3 line control,
+                        ; +4 modem control, +5 line status
 
 F_INPUT   equ 1
 F_OUTPUT  equ 2
@@ -69,10 +84,21 @@ start:  mov sp, stack_top
         cmp word [params + P_MAGIC + 2], 'R1'
         jne bad_parameters
 
+        call open_link
         test byte [params + P_FLAGS], F_SCREEN
         jz .screen_done
         call put_screen
 .screen_done:
+        call remember_screen
+        mov ax, 351Ch
+        int 21h
+        mov [old1c], bx
+        mov [old1c + 2], es
+        mov ax, 251Ch
+        mov dx, int1c_hook
+        int 21h
+        push cs
+        pop es
 
         ; Standard input from the file named.
         test byte [params + P_FLAGS], F_INPUT
@@ -214,6 +240,7 @@ exec_failed:
 
 open_failed:
         push ax
+        call unhook
         mov di, report
         mov si, text_open
         call append_text
@@ -232,10 +259,24 @@ bad_parameters:
         call append_text
         jmp finish
 
-; Ends the report line at DI and writes it to the report file; ends with 0.
+; Ends the report line at DI and writes it to the report file and, after
+; the screen as the program left it, down the link; ends with 0.
 finish: mov ax, 0A0Dh
         stosw
         mov [report_end], di
+        cmp byte [link_open], 0
+        je .file
+        call send_changes
+        mov al, 'E'
+        call send_byte
+        mov si, report
+.send:  cmp si, [report_end]
+        je .sent
+        lodsb
+        call send_byte
+        jmp .send
+.sent:  call drain_link
+.file:
         mov ah, 3Ch
         xor cx, cx
         mov dx, report_name
@@ -307,14 +348,259 @@ put_screen:
         int 10h
         ret
 
-unhook: test byte [params + P_FLAGS], F_BATCH
-        jz .done
+; Puts back the vectors hooked so far.
+unhook: cmp word [old1c + 2], 0
+        je .timer_done
+        push ds
+        mov ax, 251Ch
+        lds dx, [old1c]
+        int 21h
+        pop ds
+.timer_done:
+        cmp word [old21 + 2], 0
+        je .done
         push ds
         mov ax, 2521h
         lds dx, [old21]
         int 21h
         pop ds
 .done:  ret
+
+; COM1 at 115200 bit/s, 8 bits, no parity, FIFOs on, no interrupts; then
+; the secret.
+open_link:
+        mov dx, COM1 + 1
+        xor al, al
+        out dx, al
+        mov dx, COM1 + 3
+        mov al, 80h             ; the divisor follows
+        out dx, al
+        mov dx, COM1
+        mov al, 1
+        out dx, al
+        inc dx
+        xor al, al
+        out dx, al
+        mov dx, COM1 + 3
+        mov al, 03h
+        out dx, al
+        mov dx, COM1 + 2
+        mov al, 07h
+        out dx, al
+        mov dx, COM1 + 4
+        mov al, 03h
+        out dx, al
+        mov byte [link_open], 1
+        mov si, params + P_SECRET
+        mov cx, SECRET_SIZE
+.secret:
+        lodsb
+        call send_byte
+        loop .secret
+        ret
+
+; Sends AL once the transmitter has room (not waiting for ever: a link
+; that is gone loses the byte).
+send_byte:
+        push cx
+        push dx
+        push ax
+        mov dx, COM1 + 5
+        xor cx, cx
+.wait:  in al, dx
+        test al, 20h
+        jnz .ready
+        loop .wait
+.ready: pop ax
+        mov dx, COM1
+        out dx, al
+        pop dx
+        pop cx
+        ret
+
+; Waits until the last byte has left (the emulator ends when we do), and
+; then for the next timer tick, by which the emulator has passed it on.
+drain_link:
+        mov dx, COM1 + 5
+        xor cx, cx
+.empty: in al, dx
+        test al, 40h
+        jnz .tick
+        loop .empty
+.tick:  push es
+        mov ax, 40h
+        mov es, ax
+        mov ax, [es:6Ch]
+        xor cx, cx
+.wait:  cmp ax, [es:6Ch]
+        jne .done
+        loop .wait
+.done:  pop es
+        ret
+
+; The screen as it stands becomes the one last sent.
+remember_screen:
+        push ds
+        push es
+        push cs
+        pop es
+        mov di, shadow
+        mov ax, 0B800h
+        mov ds, ax
+        xor si, si
+        mov cx, 2000
+        cld
+        rep movsw
+        pop es
+        pop ds
+        call cursor_state
+        mov [sent_cursor], ax
+        mov [sent_cursor + 2], bx
+        mov [sent_cursor + 4], cl
+        ret
+
+; The cursor's column and row (AX), its shape (BX: end, start) and the
+; video mode (CL), from the BIOS data area.
+cursor_state:
+        push es
+        mov ax, 40h
+        mov es, ax
+        mov cl, [es:49h]
+        mov bx, [es:60h]
+        mov ax, [es:50h]
+        pop es
+        ret
+
+; Sends what changed on the screen since the last time, and the cursor.
+send_changes:
+        push es
+        call cursor_state
+        cmp ax, [sent_cursor]
+        jne .cursor
+        cmp bx, [sent_cursor + 2]
+        jne .cursor
+        cmp cl, [sent_cursor + 4]
+        je .cells
+.cursor:
+        mov [sent_cursor], ax
+        mov [sent_cursor + 2], bx
+        mov [sent_cursor + 4], cl
+        push ax
+        mov al, 'C'
+        call send_byte
+        pop ax
+        call send_byte          ; column
+        mov al, ah
+        call send_byte          ; row
+        mov al, bl
+        call send_byte          ; end line
+        mov al, bh
+        call send_byte          ; start line
+        mov al, cl
+        call send_byte          ; mode
+.cells: mov ax, 0B800h
+        mov es, ax
+        xor dx, dx              ; DL: the row
+.row:   mov al, 160
+        mul dl
+        mov bx, ax              ; the row's first cell, in bytes
+        ; First and last cell that differ.
+        xor si, si
+.first: mov ax, [es:bx + si]
+        cmp ax, [shadow + bx + si]
+        jne .found
+        add si, 2
+        cmp si, 160
+        jb .first
+        jmp .next
+.found: mov di, 158
+.last:  mov ax, [es:bx + di]
+        cmp ax, [shadow + bx + di]
+        jne .span
+        sub di, 2
+        jmp .last
+.span:  mov al, 'R'
+        call send_byte
+        mov al, dl
+        call send_byte
+        mov ax, si
+        shr ax, 1
+        call send_byte          ; column
+        mov ax, di
+        sub ax, si
+        shr ax, 1
+        inc ax
+        call send_byte          ; count
+.cell:  mov ax, [es:bx + si]
+        mov [shadow + bx + si], ax
+        call send_byte
+        mov al, ah
+        call send_byte
+        add si, 2
+        cmp si, di
+        jbe .cell
+.next:  inc dl
+        cmp dl, 25
+        jb .row
+        pop es
+        ret
+
+; Keystrokes from the link into the BIOS keyboard buffer, two bytes each;
+; one that finds the buffer full waits for the next tick.
+take_keys:
+.again: cmp byte [key_bytes], 2
+        jne .read
+        mov ch, [key_scan]
+        mov cl, [key_char]
+        mov ah, 05h
+        int 16h
+        or al, al
+        jnz .done
+        mov byte [key_bytes], 0
+.read:  mov dx, COM1 + 5
+        in al, dx
+        test al, 1
+        jz .done
+        mov dx, COM1
+        in al, dx
+        cmp byte [key_bytes], 0
+        jne .char
+        mov [key_scan], al
+        mov byte [key_bytes], 1
+        jmp .again
+.char:  mov [key_char], al
+        mov byte [key_bytes], 2
+        jmp .again
+.done:  ret
+
+; The timer tick, while the program runs: keys in, screen changes out.
+int1c_hook:
+        cmp byte [cs:in_tick], 0
+        jne .chain
+        mov byte [cs:in_tick], 1
+        push ax
+        push bx
+        push cx
+        push dx
+        push si
+        push di
+        push ds
+        push es
+        push cs
+        pop ds
+        cld
+        call take_keys
+        call send_changes
+        pop es
+        pop ds
+        pop di
+        pop si
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        mov byte [cs:in_tick], 0
+.chain: jmp far [cs:old1c]
 
 ; Copies the zero-terminated text at SI to DI.
 append_text:
@@ -402,6 +688,13 @@ text_parm:      db "PARM", 0
 text_nul:       db "NUL", 0
 
 old21:          dd 0
+old1c:          dd 0
+link_open:      db 0
+in_tick:        db 0
+key_bytes:      db 0
+key_scan:       db 0
+key_char:       db 0
+sent_cursor:    times 6 db 0
 saved_sp:       dw 0
 saved_ss:       dw 0
 batch_level:    db 0
@@ -422,6 +715,7 @@ report:         resb 64
 fcb1:           resb 37
 fcb2:           resb 37
 params:         resb P_SIZE
+shadow:         resb 4000
                 resb 512
 stack_top:
 program_end:
