@@ -29,9 +29,11 @@
 #include "platform/posix/die_of.hpp"
 #include "platform/posix/input_decoder.hpp"
 #include "platform/posix/spawn.hpp"
+#include "platform/shared_screen.hpp"
 #include "tools/command_error.hpp"
 #include "tools/dos_link.hpp"
 #include "tools/dos_script.hpp"
+#include "tools/dos_view.hpp"
 #include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
 
@@ -295,6 +297,32 @@ class DecodedKeys final : public DosKeySource {
   platform::posix::InputDecoder decoder_;
 };
 
+// The screen the caller shares through the descriptor the environment
+// names; nullopt when there is none or it holds no screen.
+std::optional<platform::SharedScreen> shared_screen() {
+  const char* value = std::getenv(platform::kSharedScreenVariable);
+  if (value == nullptr ||
+      std::string_view(value) != std::to_string(platform::kSharedScreenDescriptor))
+    return std::nullopt;
+  std::string bytes(platform::kSharedScreenSize, '\0');
+  if (::pread(platform::kSharedScreenDescriptor, bytes.data(), bytes.size(), 0) !=
+      static_cast<ssize_t>(bytes.size()))
+    return std::nullopt;
+  // Nothing this interpreter starts needs it.
+  ::fcntl(platform::kSharedScreenDescriptor, F_SETFD, FD_CLOEXEC);
+  return platform::decode_shared_screen(bytes);
+}
+
+void hand_back_screen(const DosScreen& screen) {
+  platform::SharedScreen back;
+  back.cells = screen.cells;
+  back.column = std::min<std::uint8_t>(screen.cursor_column, 79);
+  back.row = std::min<std::uint8_t>(screen.cursor_row, 24);
+  back.handed_back = true;
+  const std::string bytes = platform::encode_shared_screen(back);
+  (void)::pwrite(platform::kSharedScreenDescriptor, bytes.data(), bytes.size(), 0);
+}
+
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
 std::string dos_name(const DosCommand& command) {
@@ -390,19 +418,28 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (host.input) setup.input = command.redirections.input;
   if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
-  // DOS starts on a blank screen, which the link then follows.
+  // DOS starts on the screen its caller shares, or a blank one; the link
+  // then follows it.
+  const std::optional<platform::SharedScreen> shared = shared_screen();
   DosScreen start;
-  for (std::size_t i = 0; i < start.cells.size(); i += 2) {
-    start.cells[i] = ' ';
-    start.cells[i + 1] = 0x07;
+  if (shared) {
+    start.cells = shared->cells;
+    start.cursor_column = shared->column;
+    start.cursor_row = shared->row;
+  } else {
+    for (std::size_t i = 0; i < start.cells.size(); i += 2) {
+      start.cells[i] = ' ';
+      start.cells[i + 1] = 0x07;
+    }
   }
   setup.screen = start;
   setup.secret = make_dos_secret();
   DosLink link(setup.secret, start);
   setup.link_port = link.port();
-  // Without a terminal, standard input's bytes are the keys.
-  std::optional<DecodedKeys> keys;
-  if (::isatty(STDIN_FILENO) == 0) keys.emplace(STDIN_FILENO);
+  // On a terminal the screen is shown there live and its keys are DOS's;
+  // without one, standard input's bytes are the keys.
+  const bool on_terminal = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+  DecodedKeys keys(STDIN_FILENO);
 
   // The ending signals and SIGINT from here on are held and then passed on
   // to the emulator, which closes at once when asked; held from before the
@@ -435,13 +472,20 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   platform::posix::ChildEnd end;
   bool timed_out = false;
   {
-    link.start(keys ? &*keys : nullptr, nullptr);
+    std::optional<DosTerminalView> view;
+    if (on_terminal) view.emplace(STDOUT_FILENO, start, !shared);
+    link.start(&keys, [&view](const DosScreen& screen, std::uint8_t mode) {
+      if (view) view->show(screen, mode);
+    });
     Watchdog watchdog(child.pid, bound);
     end = wait.until_ended(child.pid, kEndGrace);
     watchdog.stop();
     timed_out = watchdog.fired();
     link.finish();
   }
+  // The screen as the program left it goes back to the caller that shared
+  // it.
+  if (shared) hand_back_screen(link.screen());
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.
@@ -461,10 +505,12 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     if (std::optional<std::string> out = read_whole(folder / kDosOutputName))
       copy_to_standard_output(*out);
   }
-  if (const std::optional<std::uint8_t> mode = link.graphics_mode())
-    copy_to_standard_output("(The DOS program switched to graphics mode " + std::to_string(*mode) +
-                            ", which is not shown here.)\n");
-  if (link.screen().cells != start.cells) copy_to_standard_output(screen_text(link.screen()));
+  if (!on_terminal && !shared) {
+    if (const std::optional<std::uint8_t> mode = link.graphics_mode())
+      copy_to_standard_output("(The DOS program switched to graphics mode " +
+                              std::to_string(*mode) + ", which is not shown here.)\n");
+    if (link.screen().cells != start.cells) copy_to_standard_output(screen_text(link.screen()));
+  }
   if (timed_out)
     fail(InterpreterStatus::timed_out, command.word + " did not end within " +
                                            std::to_string(bound.count()) + " s and was ended (" +

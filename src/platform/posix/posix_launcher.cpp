@@ -1,8 +1,11 @@
 #include "platform/posix/posix_launcher.hpp"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/posix/child_wait.hpp"
@@ -81,10 +84,33 @@ LaunchReport PosixLauncher::run(const std::string& program, const std::vector<st
   ChildSignals child_signals(keys_ == SignalKeys::may_be_typed);
   ChildWait wait;
   if (session_ != nullptr) session_->hand_over();
+  // The screen for a child that shares it, in a file of its own.
+  back_.reset();
+  int screen_fd = -1;
+  FileActions actions;
+  std::vector<std::string> env = environment();
+  if (shared_) {
+    screen_fd = ::memfd_create("ivra-screen", MFD_CLOEXEC);
+    const std::string bytes = encode_shared_screen(*shared_);
+    if (screen_fd >= 0 &&
+        ::pwrite(screen_fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+      actions.dup_to(screen_fd, kSharedScreenDescriptor);
+      std::erase_if(env, [](const std::string& entry) {
+        return entry.starts_with(std::string(kSharedScreenVariable) + "=");
+      });
+      env.push_back(std::string(kSharedScreenVariable) + "=" +
+                    std::to_string(kSharedScreenDescriptor));
+    } else if (screen_fd >= 0) {
+      ::close(screen_fd);
+      screen_fd = -1;
+    }
+    shared_.reset();
+  }
   // The child starts with the mask in force before the wait held back the
   // signals it waits for.
   const Spawned child =
-      spawn_child(program, args, nullptr, wait.old_mask(), child_signals.child_defaults());
+      spawn_child(program, args, screen_fd >= 0 ? actions.get() : nullptr, wait.old_mask(),
+                  child_signals.child_defaults(), screen_fd >= 0 ? &env : nullptr);
   LaunchReport report;
   if (child.error == 0) {
     const ChildEnd end = wait.until_ended(child.pid, grace_);
@@ -92,6 +118,14 @@ LaunchReport PosixLauncher::run(const std::string& program, const std::vector<st
     report.leftovers = end.leftovers;
     if (WIFEXITED(end.status)) report.exit_status = WEXITSTATUS(end.status);
     if (WIFSIGNALED(end.status)) report.signal = WTERMSIG(end.status);
+  }
+  if (screen_fd >= 0) {
+    std::string bytes(kSharedScreenSize, '\0');
+    if (::pread(screen_fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+      const std::optional<SharedScreen> back = decode_shared_screen(bytes);
+      if (back && back->handed_back) back_ = back;
+    }
+    ::close(screen_fd);
   }
   if (session_ != nullptr) session_->take_back();
   report.result = launch_result_of(child.error);

@@ -3,7 +3,8 @@
 ; "VIDEO" in white on red straight into video memory at row 2, column 11,
 ; puts the cursor on row 3, waits for a key through the keyboard BIOS,
 ; writes the key's character in black on grey at row 3, column 1 (into video
-; memory) and ends with the key's character code as its errorlevel.
+; memory) and ends with the key's character code as its errorlevel, or with
+; LEVEL when the build chooses one (nasm -DLEVEL=n).
         cpu 8086
         org 100h
 
@@ -33,6 +34,9 @@
         int 16h
         mov ah, 70h
         mov [es:2 * 80 * 2], ax
+%ifdef LEVEL
+        mov al, LEVEL
+%endif
         mov ah, 4Ch
         int 21h
 
