@@ -76,7 +76,9 @@ void DosLinkDecoder::feed(std::string_view bytes) {
   while (!broken_ && at < pending_.size()) {
     const char kind = pending_[at];
     std::size_t size = 0;
-    if (kind == 'C') {
+    if (kind == 'K') {
+      size = 1;
+    } else if (kind == 'C') {
       size = kCursorMessage;
     } else if (kind == 'R') {
       if (pending_.size() - at < kRowHead) break;
@@ -101,7 +103,9 @@ void DosLinkDecoder::feed(std::string_view bytes) {
 
 void DosLinkDecoder::take(const std::string& message) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(message[i]); };
-  if (message[0] == 'C') {
+  if (message[0] == 'K') {
+    ++keys_delivered_;
+  } else if (message[0] == 'C') {
     screen_.cursor_column = byte(1);
     screen_.cursor_row = byte(2);
     screen_.cursor_end = byte(3);
@@ -152,8 +156,10 @@ DosLink::~DosLink() {
   close_fd(stop_[1]);
 }
 
-void DosLink::start(DosKeySource* keys, DosScreenShow show) {
-  thread_ = std::thread([this, keys, show = std::move(show)] { serve(keys, show); });
+void DosLink::start(DosKeySource* keys, DosScreenShow show, std::function<void()> delivered) {
+  thread_ = std::thread([this, keys, show = std::move(show), delivered = std::move(delivered)] {
+    serve(keys, show, delivered);
+  });
 }
 
 void DosLink::finish() {
@@ -164,7 +170,9 @@ void DosLink::finish() {
   thread_.join();
 }
 
-void DosLink::serve(DosKeySource* keys, const DosScreenShow& show) {
+void DosLink::serve(DosKeySource* keys, const DosScreenShow& show,
+                    const std::function<void()>& delivered) {
+  int keys_told = 0;
   struct Candidate {
     int fd;
     std::string bytes;
@@ -187,6 +195,8 @@ void DosLink::serve(DosKeySource* keys, const DosScreenShow& show) {
     }
   };
   const auto show_changes = [&] {
+    for (; keys_told < decoder_.keys_delivered(); ++keys_told)
+      if (delivered) delivered();
     if (!decoder_.take_changed()) return;
     if (!is_text_mode(decoder_.mode()) && !graphics_mode_) graphics_mode_ = decoder_.mode();
     if (show) show(decoder_.screen(), decoder_.mode());

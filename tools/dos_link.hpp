@@ -42,6 +42,8 @@ class DosLinkDecoder {
   const std::optional<std::string>& report() const { return report_; }
   // A byte that starts no message: the stream cannot be trusted after it.
   bool broken() const { return broken_; }
+  // Keystrokes the launcher has put into the keyboard buffer, so far.
+  int keys_delivered() const { return keys_delivered_; }
 
  private:
   void take(const std::string& message);
@@ -51,6 +53,7 @@ class DosLinkDecoder {
   std::string pending_;
   bool changed_ = false;
   bool broken_ = false;
+  int keys_delivered_ = 0;
   std::optional<std::string> report_;
 };
 
@@ -86,7 +89,9 @@ class DosLink {
 
   int port() const { return port_; }
   // Serves the link until finish(): `keys` may be null (no key source).
-  void start(DosKeySource* keys, DosScreenShow show);
+  // `delivered`, when given, is called as each key reaches DOS's keyboard
+  // buffer (for a trace of the link's delays).
+  void start(DosKeySource* keys, DosScreenShow show, std::function<void()> delivered = {});
   // The emulator has ended: what it sent is read to its end, and the
   // thread is joined.
   void finish();
@@ -100,7 +105,7 @@ class DosLink {
   std::optional<std::uint8_t> graphics_mode() const { return graphics_mode_; }
 
  private:
-  void serve(DosKeySource* keys, const DosScreenShow& show);
+  void serve(DosKeySource* keys, const DosScreenShow& show, const std::function<void()>& delivered);
 
   DosSecret secret_;
   int listener_ = -1;

@@ -297,6 +297,30 @@ class DecodedKeys final : public DosKeySource {
   platform::posix::InputDecoder decoder_;
 };
 
+// The link's delays, for the benchmark: nothing unless a file is named.
+class Trace {
+ public:
+  explicit Trace(const char* path) {
+    if (path != nullptr && *path != '\0')
+      fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  }
+  ~Trace() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  void line(std::string_view what) const {
+    if (fd_ < 0) return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    const std::string text = std::string(what) + " " + std::to_string(now.count()) + "\n";
+    (void)::write(fd_, text.data(), text.size());
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // The screen the caller shares through the descriptor the environment
 // names; nullopt when there is none or it holds no screen.
 std::optional<platform::SharedScreen> shared_screen() {
@@ -474,9 +498,14 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   {
     std::optional<DosTerminalView> view;
     if (on_terminal) view.emplace(STDOUT_FILENO, start, !shared);
-    link.start(&keys, [&view](const DosScreen& screen, std::uint8_t mode) {
-      if (view) view->show(screen, mode);
-    });
+    Trace trace(std::getenv(std::string(kDosTraceVariable).c_str()));
+    link.start(
+        &keys,
+        [&view, &trace](const DosScreen& screen, std::uint8_t mode) {
+          if (view) view->show(screen, mode);
+          trace.line("shown");
+        },
+        [&trace] { trace.line("delivered"); });
     Watchdog watchdog(child.pid, bound);
     end = wait.until_ended(child.pid, kEndGrace);
     watchdog.stop();

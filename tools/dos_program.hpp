@@ -33,6 +33,11 @@ std::optional<DosForm> dos_form(const std::string& path);
 // How long a DOS program may run: IVRA_DOS_TIMEOUT, in whole seconds from 1
 // to 86400, 60 when unset. Throws ToolError for any other value.
 inline constexpr std::string_view kDosTimeoutVariable = "IVRA_DOS_TIMEOUT";
+// A file to which the link's delays are traced, for the benchmark: a line
+// "delivered MS" (the steady clock, in milliseconds) as each key reaches
+// DOS's keyboard buffer, and "shown MS" as each screen change has been
+// written to the terminal.
+inline constexpr std::string_view kDosTraceVariable = "IVRA_DOS_TRACE";
 std::chrono::seconds dos_bound(const char* value);
 
 struct DosCommand {

@@ -17,7 +17,7 @@
 ; and count cells (character, attribute) of page 0, "C" column row end
 ; start mode for the cursor and the video mode; last "E" and the report
 ; line. Each two bytes ivra-command sends are a keystroke (scan code,
-; character), put into the BIOS keyboard buffer.
+; character), put into the BIOS keyboard buffer; "K" says it is there.
 ;
 ; Report (one line, CR LF): "EXIT code type" (4Dh's AL and AH), "EXEC err"
 ; (EXEC refused, DOS's error), "OPEN err IN|OUT" (a redirection could not be
@@ -557,6 +557,8 @@ take_keys:
         or al, al
         jnz .done
         mov byte [key_bytes], 0
+        mov al, 'K'             ; delivered
+        call send_byte
 .read:  mov dx, COM1 + 5
         in al, dx
         test al, 1
