@@ -297,6 +297,15 @@ class DecodedKeys final : public DosKeySource {
   platform::posix::InputDecoder decoder_;
 };
 
+// A video mode as DOS manuals write it: 13h.
+std::string hex_byte(std::uint8_t value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string out;
+  if (value >= 16) out += kDigits[value >> 4];
+  out += kDigits[value & 15];
+  return out + "h";
+}
+
 // The link's delays, for the benchmark: nothing unless a file is named.
 class Trace {
  public:
@@ -536,8 +545,8 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   }
   if (!on_terminal && !shared) {
     if (const std::optional<std::uint8_t> mode = link.graphics_mode())
-      copy_to_standard_output("(The DOS program switched to graphics mode " +
-                              std::to_string(*mode) + ", which is not shown here.)\n");
+      copy_to_standard_output("(The DOS program switched to graphics mode " + hex_byte(*mode) +
+                              ", which is not shown here.)\n");
     if (link.screen().cells != start.cells) copy_to_standard_output(screen_text(link.screen()));
   }
   if (timed_out)

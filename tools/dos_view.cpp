@@ -72,8 +72,10 @@ void DosTerminalView::show(const DosScreen& screen, std::uint8_t mode) {
     if (told_graphics_) return;
     told_graphics_ = true;
     // Said on the bottom row, over what stood there.
-    const std::string line =
-        " The DOS program switched to graphics mode " + std::to_string(mode) + ": not shown here.";
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    const std::string line = std::string(" The DOS program switched to graphics mode ") +
+                             (mode >= 16 ? std::string(1, kDigits[mode >> 4]) : "") +
+                             kDigits[mode & 15] + "h: not shown here.";
     for (std::size_t col = 0; col < platform::kCols; ++col)
       grid_[platform::kRows - 1][col] = {
           static_cast<std::uint8_t>(col < line.size() ? line[col] : ' '), platform::Attribute{0x70},

@@ -200,6 +200,14 @@ TEST_F(DosProgramTest, TheScreenIsSeenAndStandardInputIsTheKeys) {
   EXPECT_EQ(run.status, 'A') << run.err;
   EXPECT_EQ(run.out, "HELLO\n          VIDEO\nA\n");
   EXPECT_EQ(run.err, "");
+
+  // A graphics mode is said, once, and the run goes on.
+  ToolCall graphics = call("C:\\DOS\\GRAPHICS");
+  graphics.input = "k";
+  run = run_tool(graphics);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "(The DOS program switched to graphics mode 13h, which is not shown here.)\nBACK\n");
 }
 
 // Whether any process still runs with `needle` in its command line.
