@@ -28,7 +28,11 @@
 #include "platform/posix/die_of.hpp"
 #include "platform/posix/spawn.hpp"
 #include "tools/command_error.hpp"
+#include "tools/dos_names.hpp"
 #include "tools/dos_script.hpp"
+#include "tools/emulator_start.hpp"
+#include "tools/kept_files.hpp"
+#include "tools/private_folder.hpp"
 #include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
 
@@ -83,39 +87,6 @@ std::optional<std::string> find_emulator() {
     rest.remove_prefix(colon + 1);
   }
 }
-
-// A folder of our own under TMPDIR, gone with everything in it, whatever the
-// emulator left there, when this goes out of scope.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ivra-command-dos-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
-      throw ToolError("Cannot make a private folder for the DOS emulator: " +
-                      std::string(std::strerror(errno)));
-    path_ = std::filesystem::absolute(name.data()).string();
-  }
-  ~PrivateFolder() { remove(); }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    path_.clear();
-  }
-  const std::string& path() const { return path_; }
-  // A file of ours inside; DOS names its new files in capitals.
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 void write_whole(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -215,13 +186,6 @@ void set_emulator_environment(const std::string& home) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// The emulator reads nothing, and what it says of itself goes to its log.
-void add_emulator_files(platform::posix::FileActions& actions, const std::string& log) {
-  actions.open_to(STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  actions.open_to(STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  actions.dup_to(STDOUT_FILENO, STDERR_FILENO);
-}
-
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
 std::string dos_name(const DosCommand& command) {
@@ -273,10 +237,98 @@ std::chrono::seconds dos_bound(const char* value) {
   return std::chrono::seconds(seconds);
 }
 
+namespace {
+
+// The link `name` in the private folder, pointing at host path `target`.
+void make_link(const std::string& target, const std::string& name) {
+  // The emulator runs in the private folder: a relative target would be
+  // taken from there.
+  const std::string absolute = std::filesystem::absolute(target).lexically_normal().string();
+  if (::symlink(absolute.c_str(), name.c_str()) != 0)
+    throw ToolError("Cannot make the link " + name +
+                    " for the DOS emulator: " + std::strerror(errno));
+}
+
+// A drive letter no drive uses, for the program's own folder: from X: down.
+char free_drive(const DosSetup& setup) {
+  for (char letter = 'X'; letter >= 'D'; --letter) {
+    if (setup.roots[static_cast<std::size_t>(letter - 'A')].empty() &&
+        letter != setup.private_drive && letter != setup.current_drive)
+      return letter;
+  }
+  return '\0';
+}
+
+// The program as DOS is to be given it: its own path when DOS reaches it
+// by that path; otherwise, when only a folder on the way is no DOS name,
+// its name on a drive of its own mounted on its folder (its neighbours
+// are there beside it as before). A name of its own that DOS cannot spell,
+// or twins that DOS cannot tell apart, are refused.
+std::string program_for_dos(const DriveMap& drives, const DosCommand& command, DosSetup& setup) {
+  const DosReach reach = dos_reach(drives, dos_name(command));
+  if (!reach.dos.empty()) return reach.dos;
+  if (reach.ambiguous || !reach.name_plain || reach.folder_host.empty())
+    fail(InterpreterStatus::cannot_start,
+         "DOS cannot reach " + command.word + ": " + reach.problem);
+  const char letter = free_drive(setup);
+  if (letter == '\0')
+    fail(InterpreterStatus::cannot_start,
+         "DOS cannot reach " + command.word + ": " + reach.problem +
+             ", and no drive letter is left to mount its folder on");
+  setup.roots[static_cast<std::size_t>(letter - 'A')] = reach.folder_host;
+  return std::string(1, letter) + ":\\" + reach.name;
+}
+
+// The paths the tail names are opened by the program, in DOS: each must
+// reach, in DOS, the file the host would, or the program would read or
+// write another (C:\BOARDDATA\X is C:\BOARDDAT\X to DOS). Returns the host
+// folders they reach into, for KeptFiles.
+std::vector<std::string> check_tail_paths(const DriveMap& drives, const std::string& tail) {
+  std::vector<std::string> folders;
+  for (const std::string& path : dos_tail_paths(tail)) {
+    if (dos_device(path)) continue;
+    const char drive = path.size() >= 2 && path[1] == ':' ? upper(path[0]) : drives.current_drive();
+    if (drive < 'A' || drive > 'Z' || drives.root(drive).empty()) continue;  // DOS's to refuse
+    const DosReach reach = dos_reach(drives, path);
+    if (!reach.problem.empty())
+      fail(InterpreterStatus::cannot_start,
+           "DOS cannot reach " + path + ", which the command names: " + reach.problem);
+    folders.push_back(reach.folder_host);
+    folders.push_back(reach.host);
+  }
+  return folders;
+}
+
+// A redirection's file, reached from DOS through a link in the private
+// folder, so that DOS opens that very file whatever its name. Twins that
+// DOS cannot tell apart are refused before anything is opened or made.
+void check_redirection_name(const DriveMap& drives, const std::optional<std::string>& name) {
+  if (!name || dos_device(*name)) return;
+  const DosReach reach = dos_reach(drives, *name);
+  if (reach.ambiguous)
+    fail(InterpreterStatus::redirection_failed,
+         "DOS cannot tell which file " + *name + " is: " + reach.problem);
+}
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
 int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // No line of a batch file can hold these.
   if (command.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
     fail(InterpreterStatus::syntax_error, "Syntax error");
+  // Refused, never cut: DOS would hand the program the first 126 bytes.
+  const std::string tail = dos_tail(command.text);
+  if (const std::string problem = dos_tail_problem(tail); !problem.empty())
+    fail(InterpreterStatus::syntax_error, problem);
+  // The batch file's own limit: DOS's shell drops a Ctrl+Z in a line.
+  if (tail.find('\x1A') != std::string::npos)
+    fail(InterpreterStatus::syntax_error,
+         "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line");
   const std::chrono::seconds bound =
       dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
   const std::optional<std::string> emulator = find_emulator();
@@ -306,15 +358,20 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (setup.private_drive == '\0')
     fail(InterpreterStatus::cannot_start,
          "Every drive letter is mapped; the DOS emulator needs one for itself");
-  setup.program = dos_name(command);
+  setup.program = program_for_dos(drives, command, setup);
   setup.line = with_program(without_redirections(command.text), setup.program);
   setup.batch = command.form == DosForm::batch;
+  std::vector<std::string> folders = check_tail_paths(drives, tail);
+  // The program's own folder and the current folder, where it finds what
+  // it names without a folder, are looked at too.
+  folders.push_back(parent_of(command.program));
+  folders.push_back(setup.roots[static_cast<std::size_t>(setup.current_drive - 'A')]);
+  check_redirection_name(drives, command.redirections.input);
+  check_redirection_name(drives, command.redirections.output);
   // Checked as for a host program; DOS then opens the files itself. CON is
   // this interpreter's own stream: for output, what DOS writes is copied
   // there; for input it is DOS's keyboard, which nobody types on.
   const HostRedirections host = host_redirections(drives, command.redirections);
-  if (host.input) setup.input = command.redirections.input;
-  if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
 
   // The ending signals and SIGINT from here on are held and then passed on
@@ -324,19 +381,40 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // DOS's keyboard is not the terminal, and DOSBox starting up does not hear
   // an interrupt: a Ctrl+C typed at the terminal is passed on too.
   platform::posix::ChildWait wait(platform::posix::TypedInterrupt::passed_on);
-  PrivateFolder folder;
+  const std::string parent = private_folder_parent();
+  // Those of runs that were killed before they could remove their own.
+  sweep_private_folders(parent);
+  PrivateFolder folder(parent);
   setup.private_folder = folder.path();
+  ::mkdir((folder / kDosDrivesFolder).c_str(), 0700);
+  ::mkdir((folder / kDosFilesFolder).c_str(), 0700);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string& root = setup.roots[static_cast<std::size_t>(letter - 'A')];
+    if (!root.empty()) make_link(root, folder / dos_drive_link(letter));
+  }
+  const auto redirect = [&](const std::optional<std::string>& file, std::string_view link,
+                            std::optional<std::string>& dos) {
+    if (!file) return;
+    if (*file == "/dev/null") {
+      dos = "NUL";
+      return;
+    }
+    make_link(*file, folder / (std::string(kDosFilesFolder) + "/" + std::string(link)));
+    dos = dos_file_link(setup, link);
+    folders.push_back(parent_of(*file));
+  };
+  redirect(host.input, kDosInputLink, setup.input);
+  redirect(host.output, kDosOutputLink, setup.output);
   write_whole(folder / kConfigurationName, dos_configuration(setup));
   write_whole(folder / kDosBatchName, dos_batch(setup));
+  const KeptFiles kept(folders);
 
   set_emulator_environment(folder.path());
-  platform::posix::FileActions files;
-  add_emulator_files(files, folder / kLogName);
-  sigset_t no_defaults;
-  sigemptyset(&no_defaults);
-  // The emulator starts with the signal mask this interpreter was started with.
-  const platform::posix::Spawned child = platform::posix::spawn_child(
-      *emulator, {"-conf", folder / kConfigurationName}, files.get(), wait.old_mask(), no_defaults);
+  // The emulator starts with the signal mask this interpreter was started
+  // with, in the private folder, and dies with this process.
+  const EmulatorProcess child =
+      start_emulator(*emulator, {"-conf", std::string(kConfigurationName)}, folder.path(),
+                     folder / kLogName, wait.old_mask());
   if (child.error != 0)
     fail(InterpreterStatus::cannot_start,
          "Cannot execute " + *emulator + ": " + std::strerror(child.error));
@@ -348,6 +426,8 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     watchdog.stop();
     timed_out = watchdog.fired();
   }
+  for (const std::string& problem : kept.restore())
+    std::fprintf(stderr, "ivra-command: %s\n", problem.c_str());
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.

@@ -76,6 +76,16 @@ success_box && fail "the success box was shown after errorlevel 3"
 cmp -s "$board/TAIL.OUT" <(expected_tail) || fail "the DOS utility did not run"
 echo "errorlevel 3: the abort box, exit 1, and the line names status 3"
 
+# A DOS utility whose own errorlevel is one of the interpreter's failure
+# statuses: the utility's status, not the interpreter's failure.
+rm "$board/TAIL.OUT"
+cp "$dos/TAIL127.COM" "$board/PCB/MKPCBTXT.COM"
+install
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 after errorlevel 127"
+[ "$(cat "$work/errors")" = "ivra-install: not installed: the board's text utility ended with status 127: $utility_command" ] ||
+  fail "the outcome line does not say the utility ended with status 127"
+echo "errorlevel 127: the utility's own status, told as such"
+
 # A DOS utility that waits for a key nobody types is ended at the bound, and
 # the install ends on the abort box.
 cp "$dos/HANG.COM" "$board/PCB/MKPCBTXT.COM"
