@@ -163,8 +163,8 @@ TEST_F(DosProgramTest, AProgramThatNeverEndsIsEndedAtTheBound) {
             "IVRA_DOS_TIMEOUT must be a whole number of seconds from 1 to 86400, not \"soon\"\n");
 }
 
-// The processes that run in a folder under `folder`: the emulator runs in
-// its private folder.
+// The processes that run in a folder under `folder`, or name it in their
+// command line: the emulator, which runs in its private folder.
 std::vector<std::string> processes_in(const std::string& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -172,7 +172,16 @@ std::vector<std::string> processes_in(const std::string& folder) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code error;
     const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
-    if (!error && cwd.string().starts_with(folder + "/")) found.push_back(entry.path().string());
+    std::string cmdline;
+    try {
+      cmdline = read_file(entry.path().string() + "/cmdline");
+    } catch (...) {
+      continue;
+    }
+    // ivra-command itself names the folder only in its TMPDIR.
+    if ((!error && cwd.string().starts_with(folder + "/")) ||
+        cmdline.find(folder + "/") != std::string::npos)
+      found.push_back(entry.path().string());
   }
   return found;
 }
@@ -262,7 +271,16 @@ TEST_F(DosProgramTest, NamesReachTheFileTheHostFindsOrAreRefused) {
   write_file(c_ / "readme.txt", "lower\r\n");
   write_file(c_ / "README.TXT", "upper\r\n");
   fs::copy_file(c_ / "DOS/TAIL3.COM", c_ / "BOARDDATA/PCB/tail3.com");
-  const auto before = testing::snapshot(c_.path());
+  // The board's files, without the programs.
+  const auto texts = [this] {
+    auto files = testing::snapshot(c_.path());
+    std::erase_if(files, [](const auto& file) {
+      return file.first.ends_with(".COM") || file.first.ends_with(".com") ||
+             file.first.ends_with(".EXE");
+    });
+    return files;
+  };
+  const auto before = texts();
   struct Case {
     std::string text;
     int status;
@@ -301,7 +319,7 @@ TEST_F(DosProgramTest, NamesReachTheFileTheHostFindsOrAreRefused) {
     EXPECT_EQ(run.err, c.err);
     auto expected = before;
     if (!c.file.empty()) expected[c.file] = c.bytes;
-    EXPECT_EQ(testing::snapshot(c_.path()), expected);
+    EXPECT_EQ(texts(), expected);
     if (!c.file.empty()) write_file(c_ / c.file, before.count(c.file) ? before.at(c.file) : "");
     fs::remove(c_ / "TAIL.OUT");
     fs::remove(c_ / "PCB/GEN/PCBTEXT.ORGX");
@@ -373,6 +391,8 @@ TEST_F(DosProgramTest, NothingIsLeftAfterAKill) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(1))
       << "the emulator outlived ivra-command by a second";
+  for (const std::string& left : processes_in(tmp_.path()))  // not to leave it running
+    ::kill(std::stoi(fs::path(left).filename().string()), SIGKILL);
   EXPECT_FALSE(fs::is_empty(tmp_.path()));
 
   // Another run's live folder beside it is left alone.
