@@ -28,7 +28,7 @@
 #include "platform/posix/die_of.hpp"
 #include "platform/posix/spawn.hpp"
 #include "tools/command_error.hpp"
-#include "tools/dos_names.hpp"
+#include "tools/dos_run_names.hpp"
 #include "tools/dos_script.hpp"
 #include "tools/emulator_start.hpp"
 #include "tools/kept_files.hpp"
@@ -239,77 +239,6 @@ std::chrono::seconds dos_bound(const char* value) {
 
 namespace {
 
-// The link `name` in the private folder, pointing at host path `target`.
-void make_link(const std::string& target, const std::string& name) {
-  // The emulator runs in the private folder: a relative target would be
-  // taken from there.
-  const std::string absolute = std::filesystem::absolute(target).lexically_normal().string();
-  if (::symlink(absolute.c_str(), name.c_str()) != 0)
-    throw ToolError("Cannot make the link " + name +
-                    " for the DOS emulator: " + std::strerror(errno));
-}
-
-// A drive letter no drive uses, for the program's own folder: from X: down.
-char free_drive(const DosSetup& setup) {
-  for (char letter = 'X'; letter >= 'D'; --letter) {
-    if (setup.roots[static_cast<std::size_t>(letter - 'A')].empty() &&
-        letter != setup.private_drive && letter != setup.current_drive)
-      return letter;
-  }
-  return '\0';
-}
-
-// The program as DOS is to be given it: its own path when DOS reaches it
-// by that path; otherwise, when only a folder on the way is no DOS name,
-// its name on a drive of its own mounted on its folder (its neighbours
-// are there beside it as before). A name of its own that DOS cannot spell,
-// or twins that DOS cannot tell apart, are refused.
-std::string program_for_dos(const DriveMap& drives, const DosCommand& command, DosSetup& setup) {
-  const DosReach reach = dos_reach(drives, dos_name(command));
-  if (!reach.dos.empty()) return reach.dos;
-  if (reach.ambiguous || !reach.name_plain || reach.folder_host.empty())
-    fail(InterpreterStatus::cannot_start,
-         "DOS cannot reach " + command.word + ": " + reach.problem);
-  const char letter = free_drive(setup);
-  if (letter == '\0')
-    fail(InterpreterStatus::cannot_start,
-         "DOS cannot reach " + command.word + ": " + reach.problem +
-             ", and no drive letter is left to mount its folder on");
-  setup.roots[static_cast<std::size_t>(letter - 'A')] = reach.folder_host;
-  return std::string(1, letter) + ":\\" + reach.name;
-}
-
-// The paths the tail names are opened by the program, in DOS: each must
-// reach, in DOS, the file the host would, or the program would read or
-// write another (C:\BOARDDATA\X is C:\BOARDDAT\X to DOS). Returns the host
-// folders they reach into, for KeptFiles.
-std::vector<std::string> check_tail_paths(const DriveMap& drives, const std::string& tail) {
-  std::vector<std::string> folders;
-  for (const std::string& path : dos_tail_paths(tail)) {
-    if (dos_device(path)) continue;
-    const char drive = path.size() >= 2 && path[1] == ':' ? upper(path[0]) : drives.current_drive();
-    if (drive < 'A' || drive > 'Z' || drives.root(drive).empty()) continue;  // DOS's to refuse
-    const DosReach reach = dos_reach(drives, path);
-    if (!reach.problem.empty())
-      fail(InterpreterStatus::cannot_start,
-           "DOS cannot reach " + path + ", which the command names: " + reach.problem);
-    folders.push_back(reach.folder_host);
-    folders.push_back(reach.host);
-  }
-  return folders;
-}
-
-// A redirection's file, reached from DOS through a link in the private
-// folder, so that DOS opens that very file whatever its name. Twins that
-// DOS cannot tell apart are refused before anything is opened or made.
-void check_redirection_name(const DriveMap& drives, const std::optional<std::string>& name) {
-  if (!name || dos_device(*name)) return;
-  const DosReach reach = dos_reach(drives, *name);
-  if (reach.ambiguous)
-    fail(InterpreterStatus::redirection_failed,
-         "DOS cannot tell which file " + *name + " is: " + reach.problem);
-}
-
 std::string parent_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -358,16 +287,15 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (setup.private_drive == '\0')
     fail(InterpreterStatus::cannot_start,
          "Every drive letter is mapped; the DOS emulator needs one for itself");
-  setup.program = program_for_dos(drives, command, setup);
+  setup.program = dos_program_path(drives, command.word, dos_name(command), setup);
   setup.line = with_program(without_redirections(command.text), setup.program);
   setup.batch = command.form == DosForm::batch;
-  std::vector<std::string> folders = check_tail_paths(drives, tail);
+  std::vector<std::string> folders = check_dos_tail_paths(drives, tail);
   // The program's own folder and the current folder, where it finds what
   // it names without a folder, are looked at too.
   folders.push_back(parent_of(command.program));
   folders.push_back(setup.roots[static_cast<std::size_t>(setup.current_drive - 'A')]);
-  check_redirection_name(drives, command.redirections.input);
-  check_redirection_name(drives, command.redirections.output);
+  check_dos_redirection_names(drives, command.redirections);
   // Checked as for a host program; DOS then opens the files itself. CON is
   // this interpreter's own stream: for output, what DOS writes is copied
   // there; for input it is DOS's keyboard, which nobody types on.
@@ -386,25 +314,8 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   sweep_private_folders(parent);
   PrivateFolder folder(parent);
   setup.private_folder = folder.path();
-  ::mkdir((folder / kDosDrivesFolder).c_str(), 0700);
-  ::mkdir((folder / kDosFilesFolder).c_str(), 0700);
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string& root = setup.roots[static_cast<std::size_t>(letter - 'A')];
-    if (!root.empty()) make_link(root, folder / dos_drive_link(letter));
-  }
-  const auto redirect = [&](const std::optional<std::string>& file, std::string_view link,
-                            std::optional<std::string>& dos) {
-    if (!file) return;
-    if (*file == "/dev/null") {
-      dos = "NUL";
-      return;
-    }
-    make_link(*file, folder / (std::string(kDosFilesFolder) + "/" + std::string(link)));
-    dos = dos_file_link(setup, link);
-    folders.push_back(parent_of(*file));
-  };
-  redirect(host.input, kDosInputLink, setup.input);
-  redirect(host.output, kDosOutputLink, setup.output);
+  for (const std::string& redirected : make_dos_links(setup, host.input, host.output))
+    folders.push_back(parent_of(redirected));
   write_whole(folder / kConfigurationName, dos_configuration(setup));
   write_whole(folder / kDosBatchName, dos_batch(setup));
   const KeptFiles kept(folders);
