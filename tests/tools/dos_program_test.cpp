@@ -338,6 +338,23 @@ TEST_F(DosProgramTest, ATailIsWholeOrRefused) {
   EXPECT_EQ(run.status, 125);
   EXPECT_EQ(run.err, "The command tail is 127 bytes; DOS carries 126 at most\n");
   EXPECT_FALSE(fs::exists(c_ / "TAIL.OUT"));
+
+  // An escape arrives; a Ctrl+Z, which DOS's shell drops from the batch
+  // file's line that runs the program, is refused.
+  run = command(
+      "C:\\DOS\\TAIL0 a\x1B"
+      "b");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" a\x1B"
+                                                 "b"));
+  fs::remove(c_ / "TAIL.OUT");
+  run = command(
+      "C:\\DOS\\TAIL0 a\x1A"
+      "b");
+  EXPECT_EQ(run.status, 125);
+  EXPECT_EQ(run.err,
+            "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line\n");
+  EXPECT_FALSE(fs::exists(c_ / "TAIL.OUT"));
 }
 
 // Drive folders whose host paths DOSBox's mount line would expand (%),
@@ -395,11 +412,15 @@ TEST_F(DosProgramTest, NothingIsLeftAfterAKill) {
     ::kill(std::stoi(fs::path(left).filename().string()), SIGKILL);
   EXPECT_FALSE(fs::is_empty(tmp_.path()));
 
-  // Another run's live folder beside it is left alone.
-  const std::string live =
-      tmp_ / (std::string(kPrivateFolderPrefix) + std::to_string(::getpid()) + "-" +
-              std::to_string(process_start_time(::getpid())) + "-abcdef");
+  // Another run's live folder beside it is left alone; one whose maker's
+  // number now runs another process (started at another time) is not.
+  const auto stamped = [this](unsigned long long start) {
+    return tmp_ / (std::string(kPrivateFolderPrefix) + std::to_string(::getpid()) + "-" +
+                   std::to_string(start) + "-abcdef");
+  };
+  const std::string live = stamped(process_start_time(::getpid()));
   fs::create_directories(live);
+  fs::create_directories(stamped(process_start_time(::getpid()) - 1) + "/DRIVES");
   const ToolResult run = command("C:\\DOS\\PRINT");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(tmp_.path()), {}),
