@@ -129,10 +129,10 @@ std::optional<KeptRecord> kept_record(const std::string& file_path, const PcbTex
 }
 
 std::optional<KeptRecord> earliest_kept_record(const std::string& path, std::string_view name,
-                                               std::size_t record) {
+                                               std::size_t record, const LockWait& wait) {
   const std::string file = real_path(path);
   try {
-    const LockedFile opened(file, name);
+    const LockedFile opened(file, name, wait);
     return kept_record(file, read_pcbtext(opened, name), record);
   } catch (const std::bad_alloc&) {
     throw ToolError("Not enough memory to read " + std::string(name));

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/atomic_file.hpp"
 #include "tools/pcbtext.hpp"
 #include "tools/tool_error.hpp"
 
@@ -80,9 +81,9 @@ std::optional<KeptRecord> kept_record(const std::string& file_path, const PcbTex
 // The same for the PCBTEXT file at host path `path` (`name` as the user
 // wrote it), read here under its lock. `path` may be a link, as for
 // mkpcbtxt: the backups are next to the file it leads to. Throws ToolError
-// when the file cannot be read.
+// when the file cannot be read; `wait` as for LockedFile.
 std::optional<KeptRecord> earliest_kept_record(const std::string& path, std::string_view name,
-                                               std::size_t record);
+                                               std::size_t record, const LockWait& wait = {});
 
 // The file itself rather than a link to it.
 std::string real_path(const std::string& path);
