@@ -1,8 +1,6 @@
 #include "tools/dos_program.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,7 +24,6 @@
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
-#include "platform/posix/spawn.hpp"
 #include "tools/command_error.hpp"
 #include "tools/dos_run_names.hpp"
 #include "tools/dos_script.hpp"
