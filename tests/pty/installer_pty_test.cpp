@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -314,9 +315,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
 // At a key wait and in a field (the terminal raw, wrap off, the scroll
-// region set), the program hands the terminal back, tells what ended it
-// and dies of it.
-TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
+// region set), `end` ends the run with signal `signo`: the terminal is
+// handed back, the line tells what ended it, and the program dies of it.
+void expect_handed_back_at_waits(int signo, const std::function<void(PtyRun&)>& end) {
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
   for (std::size_t wait : {0, 1}) {
     SCOPED_TRACE(wait == 0 ? "at the key wait" : "in the first field");
@@ -327,15 +328,15 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
       pty.type(kFullRun.typed[i]);
     }
     ASSERT_TRUE(await_wait(pty, expected.waits[wait], false, kEarlier));
-    pty.signal(GetParam());
+    end(pty);
     ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
-    EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
+    EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == signo)
         << "wait status " << *pty.status();
     EXPECT_EQ(mode_differences(before, pty.mode()), "");
     // The screen stays as drawn, and the line saying what happened takes
     // the row the model has the cursor on.
     const std::string line = "ivra-install: not installed: ended by signal " +
-                             std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+                             std::to_string(signo) + " (" + strsignal(signo) + ")";
     EXPECT_TRUE(await_last_screen(pty, expected.waits[wait], line, false, kEarlier));
     // Wrap is back on and the scroll region is the whole screen: text
     // written now wraps at column 80 and a line feed on row 25 scrolls.
@@ -347,6 +348,22 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
     EXPECT_GT(before_line.rfind("\x1b[r"), before_line.rfind("\x1b[1;24r"))
         << "the scroll region was not reset";
   }
+}
+
+TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
+  const int signo = GetParam();
+  expect_handed_back_at_waits(signo, [signo](PtyRun& pty) { pty.signal(signo); });
+}
+
+// Killed outright (kill -9 of the newest ivra-install, the OOM killer), the
+// program's work cannot hand anything back: the process the shell started,
+// which watches over it, does so, and tells the same.
+TEST(KilledOutright, AtAWaitTheTerminalIsHandedBackAndTheLineWritten) {
+  expect_handed_back_at_waits(SIGKILL, [](PtyRun& pty) {
+    const pid_t worker = pty.worker();
+    ASSERT_NE(worker, pty.pid()) << "no process of the program's work apart";
+    ASSERT_EQ(kill(worker, SIGKILL), 0);
+  });
 }
 
 // Killed while the hook command runs, the installer passes the signal on,
@@ -536,6 +553,32 @@ TEST_P(CommandTreeEndedBySignal, NothingOfTheCommandOutlivesTheInstaller) {
   const std::string number = std::to_string(GetParam());
   EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: ended by signal " +
                                            std::u32string(number.begin(), number.end()) + U" ("))
+      << "no outcome line";
+}
+
+// The program's work killed outright while the utility runs: what is left of
+// the command goes before the line is written (nothing writes entry 418
+// after it), the terminal is as found, and the line tells what entry 418
+// holds, read back.
+TEST(KilledOutright, WhileTheCommandRunsItsTreeIsEndedAndEntry418ReadBack) {
+  const SlowBoard board(false);
+  PtyRun pty(board.options());
+  const termios before = pty.mode_at_start();
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  const pid_t worker = pty.worker();
+  ASSERT_NE(worker, pty.pid()) << "no process of the program's work apart";
+  ASSERT_EQ(kill(worker, SIGKILL), 0);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGKILL)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(gone(utility)) << "the utility runs on";
+  EXPECT_TRUE(board.unchanged());
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  EXPECT_TRUE(pty.screen().cursor_visible());
+  // Cut to the row on a terminal; the whole line is the one without.
+  EXPECT_TRUE(shows_line_starting(
+      pty, U"ivra-install: not installed: ended by signal 9 (Killed); entry 418 of C:\\PCB"))
       << "no outcome line";
 }
 

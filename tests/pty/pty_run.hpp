@@ -59,6 +59,9 @@ class PtyRun {
   // before the program and what it wrote.
   const std::string& transcript() const { return transcript_; }
   pid_t pid() const { return pid_; }
+  // The process doing the program's work: its child of the same name when
+  // the program watches over its work from outside, or the program itself.
+  pid_t worker() const;
 
   void type(std::string_view bytes);
   void signal(int signo);
@@ -78,6 +81,9 @@ class PtyRun {
   // Read from the kernel, since a waiting program may show nothing new.
   bool waiting() const;
   bool stopped() const { return stopped_; }
+  // From now on the terminal's replies are held back, never sent: the
+  // program waits for them as long as it waits for a silent terminal.
+  void hold_replies() { holding_ = true; }
   // Replies the slow link still holds (see reply_link_bits_per_second),
   // and whether it held any when the program ended: those reach whatever
   // reads the terminal next (the shell shows them at its prompt).
@@ -114,6 +120,7 @@ class PtyRun {
   std::chrono::steady_clock::time_point carried_at_{};
   std::deque<HeldReply> held_replies_;
   bool replies_held_at_end_ = false;
+  bool holding_ = false;
 };
 
 // Field by field, as the terminal driver keeps them; "" when equal.
