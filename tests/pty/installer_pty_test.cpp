@@ -366,12 +366,18 @@ TEST(KilledOutright, AtAWaitTheTerminalIsHandedBackAndTheLineWritten) {
   });
 }
 
-// Killed while the hook command runs, the installer passes the signal on,
-// waits for the interpreter, hands the terminal back, tells what happened and
-// only then dies of the signal.
-TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
+// Killed while the hook command runs, the installer passes the signal on as
+// it came (a hang-up stays a hang-up), waits for the interpreter, hands the
+// terminal back, tells what happened and only then dies of the signal.
+class EndToEndSignal : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+TEST_P(EndToEndSignal, AnEndWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   const InterpreterFolder folder(
-      "trap 'kill $s; echo passed > \"$IVRA_MARK\"; exit 9' TERM\n"
+      "trap 'kill $s; echo TERM > \"$IVRA_MARK\"; exit 9' TERM\n"
+      "trap 'kill $s; echo HUP > \"$IVRA_MARK\"; exit 9' HUP\n"
       // "running" once the background program says it runs: until then the
       // trap could not end it.
       "sh -c 'echo > \"$1.bg\"; exec sleep 60' sh \"$IVRA_MARK\" \\\n"
@@ -394,17 +400,19 @@ TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   }
   ASSERT_TRUE(pty.wait_until([&] { return std::filesystem::exists(dir + "/mark.run"); }))
       << "the interpreter did not start";
-  pty.signal(SIGTERM);
+  pty.signal(GetParam());
   ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
-  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGTERM)
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
       << "wait status " << *pty.status();
   std::ifstream mark(dir + "/mark");
   std::string passed;
   std::getline(mark, passed);
-  EXPECT_EQ(passed, "passed") << "the interpreter did not get the signal";
+  EXPECT_EQ(passed, sigabbrev_np(GetParam())) << "the interpreter did not get the signal";
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   // The line stands where the cursor was left, in the terminal's own colours.
-  const std::u32string line = U"ivra-install: not installed: ended by signal 15 (Terminated)";
+  const std::string said = "ivra-install: not installed: ended by signal " +
+                           std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+  const std::u32string line(said.begin(), said.end());
   EXPECT_TRUE(pty.wait_until([&] {
     for (int row = 1; row <= platform::kRows; ++row) {
       bool same = true;
@@ -622,6 +630,38 @@ TEST(CommandTree, AUtilityThatFinishesWithinTheGraceIsAnInstall) {
   EXPECT_TRUE(gone(utility));
   EXPECT_TRUE(board.installed()) << "entry 418 was not written";
   EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: then ended by signal 15 ("));
+}
+
+// Once the command has done its work, an end from outside is no longer a
+// run that did not install: held at its first wait after the command (the
+// terminal's answer about the cursor, withheld), the installer is told to
+// end and says the install stands.
+TEST(AfterTheCommand, AnEndFromOutsideSaysTheInstallStands) {
+  const InterpreterFolder folder(
+      "echo > \"$IVRA_MARK.run\"\n"
+      "until [ -e \"$IVRA_MARK.go\" ]; do sleep 0.01; done\n");
+  Scenario scenario = kFullRun;
+  scenario.interpreter = folder.interpreter;
+  const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
+  PtyOptions o = options(scenario, false);
+  o.environment.emplace_back("IVRA_MARK", folder.dir + "/mark");
+  PtyRun pty(o);
+  for (std::size_t i = 0; i < scenario.typed.size(); ++i) {
+    ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier)) << "wait " << i + 1;
+    pty.type(scenario.typed[i]);
+  }
+  ASSERT_TRUE(pty.wait_until([&] { return std::filesystem::exists(folder.dir + "/mark.run"); }))
+      << "the interpreter did not start";
+  pty.hold_replies();
+  std::ofstream(folder.dir + "/mark.go") << "\n";
+  ASSERT_TRUE(pty.wait_until([&] { return pty.replies_held(); }))
+      << "no question to the terminal after the command";
+  pty.signal(SIGTERM);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGTERM)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: then ended by signal 15 ("))
+      << "no line saying the install stands";
 }
 
 TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
