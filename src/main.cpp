@@ -76,8 +76,8 @@ struct KillNote {
 
   void publish() const {
     posix::publish_note(std::string(1, job == ivra::installer::Job::uninstall ? 'u' : 'i') +
-                        (started ? '1' : '0') + std::to_string(text_file.size()) + ':' +
-                        text_file + new_text);
+                        (started ? '1' : '0') + std::to_string(text_file.size()) + ':' + text_file +
+                        new_text);
   }
   static KillNote from(std::string_view bytes) {
     KillNote note;

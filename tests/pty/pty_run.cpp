@@ -198,7 +198,8 @@ void PtyRun::send_due_replies() {
 }
 
 void PtyRun::pump(int timeout_ms) {
-  if (!held_replies_.empty() && held_replies_.front().due != std::chrono::steady_clock::time_point::max()) {
+  if (!held_replies_.empty() &&
+      held_replies_.front().due != std::chrono::steady_clock::time_point::max()) {
     const auto left = std::chrono::duration_cast<milliseconds>(held_replies_.front().due -
                                                                std::chrono::steady_clock::now());
     timeout_ms = std::max<int>(0, std::min<int>(timeout_ms, static_cast<int>(left.count()) + 1));

@@ -126,8 +126,8 @@ class WithoutTerminalBoard : public ::testing::Test {
   // half a second of the command interpreter's grace to finish its work.
   void patient_utility() {
     write_file(board_ / "PCB/MKPCBTXT",
-               "#!/bin/sh\nexec 2>/dev/null\ntrap 'asked=1' TERM\necho $$ > " + started() + ".new && mv " +
-                   started() + ".new " + started() +
+               "#!/bin/sh\nexec 2>/dev/null\ntrap 'asked=1' TERM\necho $$ > " + started() +
+                   ".new && mv " + started() + ".new " + started() +
                    "\nuntil [ -n \"$asked\" ]; do sleep 0.05; done\nsleep 4.5\nexec " +
                    testing::kMkpcbtxt + " \"$@\"\n",
                0755);
@@ -182,8 +182,9 @@ TEST_P(WithoutTerminal, ASignalAtAQuestionLeavesTheLineAndIsDiedOf) {
   const AnswerPipe answers;
   RunningTool installer = start(answers);
   answers.write("x\nC:\\PCB\n");
-  ASSERT_TRUE(wait_until([&] { return answers.drained() && state_of(worker_of(installer.pid())) == 'S'; }))
-      << "the installer did not come to wait for the second answer";
+  ASSERT_TRUE(wait_until([&] {
+    return answers.drained() && state_of(worker_of(installer.pid())) == 'S';
+  })) << "the installer did not come to wait for the second answer";
   ASSERT_EQ(::kill(installer.pid(), GetParam()), 0);
   const ToolResult result = installer.wait();
   EXPECT_EQ(result.status, 128 + GetParam()) << result.err;

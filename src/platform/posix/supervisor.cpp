@@ -199,7 +199,8 @@ class Supervisor {
       const int signo = WTERMSIG(status);
       if (!shared_.told.load()) {
         hand_back_terminal();
-        if (untold_) (void)write_all(STDERR_FILENO, untold_(read(shared_.notes, shared_.note), signo));
+        if (untold_)
+          (void)write_all(STDERR_FILENO, untold_(read(shared_.notes, shared_.note), signo));
       }
       // The worker left a core file if it was to; this process has none to leave.
       const rlimit no_core{0, 0};
@@ -220,8 +221,8 @@ class Supervisor {
 }  // namespace
 
 void supervise(const UntoldLine& untold_line) {
-  void* page = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
+  void* page =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return;  // unsupervised, as before
   auto* shared = new (page) Shared{};
 
