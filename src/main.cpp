@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,8 +86,10 @@ struct KillNote {
     note.job = bytes[0] == 'u' ? ivra::installer::Job::uninstall : ivra::installer::Job::install;
     note.started = bytes[1] == '1';
     const std::size_t colon = bytes.find(':');
-    if (colon == std::string_view::npos) return note;
-    const std::size_t size = std::stoul(std::string(bytes.substr(2, colon - 2)));
+    std::size_t size = 0;
+    if (colon == std::string_view::npos ||
+        std::from_chars(bytes.data() + 2, bytes.data() + colon, size).ec != std::errc())
+      return note;
     note.text_file = bytes.substr(colon + 1, size);
     note.new_text = bytes.substr(std::min(bytes.size(), colon + 1 + size));
     return note;
