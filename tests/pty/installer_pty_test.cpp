@@ -664,6 +664,26 @@ TEST(AfterTheCommand, AnEndFromOutsideSaysTheInstallStands) {
       << "no line saying the install stands";
 }
 
+// Ctrl+Z typed while the command runs (the terminal in the mode found, its
+// suspend key on) stops the whole job, as the shell sees it; the shell's fg
+// continues it, and the run ends as it would have.
+TEST(CommandTree, ASuspendTypedWhileTheCommandRunsStopsTheJobUntilContinued) {
+  const SlowBoard board(false);
+  PtyOptions o = board.options();
+  o.mode = found_mode();
+  PtyRun pty(o);
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  pty.type("\x1a");
+  ASSERT_TRUE(pty.wait_until([&] { return pty.stopped(); })) << "Ctrl+Z did not stop the job";
+  pty.signal_group(SIGCONT);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 0)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(board.installed());
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: "));
+}
+
 TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {
   // Under nohup a hang-up is not the end of the run.
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));

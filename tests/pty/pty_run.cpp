@@ -170,6 +170,10 @@ void PtyRun::signal(int signo) {
   if (::kill(pid_, signo) != 0) throw std::runtime_error("kill failed");
 }
 
+void PtyRun::signal_group(int signo) {
+  if (::kill(-pid_, signo) != 0) throw std::runtime_error("kill failed");
+}
+
 void PtyRun::resize(int rows, int cols) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

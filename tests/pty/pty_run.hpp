@@ -65,6 +65,8 @@ class PtyRun {
 
   void type(std::string_view bytes);
   void signal(int signo);
+  // To the program's whole process group, as a shell's fg and kill %1 do.
+  void signal_group(int signo);
   // Gives the pty a new size (the program gets SIGWINCH); libvterm keeps
   // drawing at 80x25, which is all a test reads.
   void resize(int rows, int cols);

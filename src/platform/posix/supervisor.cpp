@@ -142,10 +142,16 @@ class Supervisor {
       ::raise(SIGSTOP);
       return;
     }
-    raise_by_default(signo);  // unblocked for the stop; here again after SIGCONT
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signo);
+    // The terminal's own (which the worker had too) may be waiting here:
+    // taken first, it would stop this process a second time once continued.
+    const timespec now{0, 0};
+    siginfo_t info{};
+    while (::sigtimedwait(&only, &info, &now) == signo) {
+    }
+    raise_by_default(signo);  // unblocked for the stop; here again after SIGCONT
     ::sigprocmask(SIG_BLOCK, &only, nullptr);
   }
 
