@@ -301,6 +301,8 @@ TEST(EndToEndBreak, SigintFromOutsideIsABreakNotAnEnd) {
   PtyRun pty(options(kFullRun, false));
   ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
   pty.signal(SIGINT);
+  // Taken before the key that follows it is typed.
+  ASSERT_TRUE(pty.wait_until([&] { return pty.signals_taken() && pty.waiting(); }));
   EXPECT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
 }
 

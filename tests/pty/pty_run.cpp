@@ -262,6 +262,22 @@ std::string command_name(pid_t pid) {
   return name;
 }
 
+// The signals waiting for `pid`, its own and its process's, as a mask.
+unsigned long long pending_signals(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  unsigned long long pending = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      pending |= std::stoull(line.substr(7), nullptr, 16);
+  return pending;
+}
+
+long system_call_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
 }  // namespace
 
 pid_t PtyRun::worker() const {
@@ -273,6 +289,14 @@ pid_t PtyRun::worker() const {
   while (children >> child)
     if (command_name(child) == name) return child;
   return pid_;
+}
+
+bool PtyRun::signals_taken() const {
+  if (pid_ <= 0 || exited()) return false;
+  const pid_t work = worker();
+  if (pending_signals(work) != 0) return false;
+  return work == pid_ ||
+         (pending_signals(pid_) == 0 && system_call_of(pid_) == SYS_rt_sigtimedwait);
 }
 
 bool PtyRun::waiting() const {

@@ -78,6 +78,10 @@ class PtyRun {
   // until `done()` holds or `patience` has passed. Whether it held.
   bool wait_until(const std::function<bool()>& done, milliseconds patience = kPatience);
 
+  // Whether every signal sent to the program has reached its worker and
+  // been taken there: none waits in either, and a program watching over its
+  // worker is back waiting for the next.
+  bool signals_taken() const;
   // Whether the program is blocked in a system call other than a write: it
   // has drawn all it had to draw and waits (for a key, a signal or time).
   // Read from the kernel, since a waiting program may show nothing new.
