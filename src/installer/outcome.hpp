@@ -64,6 +64,7 @@ struct Outcome {
   std::string text_file;
   std::string new_text;
   std::string refusal;  // why an uninstall was refused
+  NoEarlierText refusal_kind = NoEarlierText::none;
   // Killed outright once the command had started: entry 418 as read back
   // after its tree was ended, or why it could not be read.
   std::optional<std::string> entry_now;
