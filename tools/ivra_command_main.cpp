@@ -124,7 +124,10 @@ int main(int argc, char** argv) {
           "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
           "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n"
           "A DOS program (.COM, .EXE, .BAT) runs in DOSBox, ended after\n"
-          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n",
+          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n"
+          "IVRA_COMMAND_FAILURE_FD names a descriptor on which it writes its own\n"
+          "failure's status (\"127\" and a line end), so that a program's own 127 is\n"
+          "told apart.\n",
       .min_operands = 1,
       .max_operands = ivra::cli::kAnyNumber};
   // The text after /C is the command line's, whatever it looks like.
