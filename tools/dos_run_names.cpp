@@ -36,10 +36,12 @@ void make_link(const std::string& target, const std::string& name) {
 }
 
 // A drive letter no drive uses, for the program's own folder: from X: down.
-char free_drive(const DosSetup& setup) {
+// A mapped drive's letter stays its own even when its folder is missing.
+char free_drive(const DriveMap& drives, const DosSetup& setup) {
   for (char letter = 'X'; letter >= 'D'; --letter) {
     if (setup.roots[static_cast<std::size_t>(letter - 'A')].empty() &&
-        letter != setup.private_drive && letter != setup.current_drive)
+        drives.root(letter).empty() && letter != setup.private_drive &&
+        letter != setup.current_drive)
       return letter;
   }
   return '\0';
@@ -54,7 +56,7 @@ std::string dos_program_path(const DriveMap& drives, std::string_view word,
   if (reach.ambiguous || !reach.name_plain || reach.folder_host.empty())
     fail(InterpreterStatus::cannot_start,
          "DOS cannot reach " + std::string(word) + ": " + reach.problem);
-  const char letter = free_drive(setup);
+  const char letter = free_drive(drives, setup);
   if (letter == '\0')
     fail(InterpreterStatus::cannot_start,
          "DOS cannot reach " + std::string(word) + ": " + reach.problem +
