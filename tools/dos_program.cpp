@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,12 +27,15 @@
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
 #include "platform/posix/input_decoder.hpp"
-#include "platform/posix/spawn.hpp"
 #include "platform/shared_screen.hpp"
 #include "tools/command_error.hpp"
 #include "tools/dos_link.hpp"
+#include "tools/dos_run_names.hpp"
 #include "tools/dos_script.hpp"
 #include "tools/dos_view.hpp"
+#include "tools/emulator_start.hpp"
+#include "tools/kept_files.hpp"
+#include "tools/private_folder.hpp"
 #include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
 
@@ -88,39 +90,6 @@ std::optional<std::string> find_emulator() {
     rest.remove_prefix(colon + 1);
   }
 }
-
-// A folder of our own under TMPDIR, gone with everything in it, whatever the
-// emulator left there, when this goes out of scope.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ivra-command-dos-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
-      throw ToolError("Cannot make a private folder for the DOS emulator: " +
-                      std::string(std::strerror(errno)));
-    path_ = std::filesystem::absolute(name.data()).string();
-  }
-  ~PrivateFolder() { remove(); }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    path_.clear();
-  }
-  const std::string& path() const { return path_; }
-  // A file of ours inside; DOS names its new files in capitals.
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 void write_whole(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -218,13 +187,6 @@ void set_emulator_environment(const std::string& home) {
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-}
-
-// The emulator reads nothing, and what it says of itself goes to its log.
-void add_emulator_files(platform::posix::FileActions& actions, const std::string& log) {
-  actions.open_to(STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  actions.open_to(STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  actions.dup_to(STDOUT_FILENO, STDERR_FILENO);
 }
 
 // DOS's error codes that a start or an open can meet, in words.
@@ -330,30 +292,40 @@ class Trace {
   int fd_ = -1;
 };
 
-// The screen the caller shares through the descriptor the environment
-// names; nullopt when there is none or it holds no screen.
-std::optional<platform::SharedScreen> shared_screen() {
+// The descriptor of the screen the caller shares, as the environment names
+// it; nullopt when it names none that holds a screen file.
+std::optional<int> shared_screen_descriptor() {
   const char* value = std::getenv(platform::kSharedScreenVariable);
-  if (value == nullptr ||
-      std::string_view(value) != std::to_string(platform::kSharedScreenDescriptor))
-    return std::nullopt;
-  std::string bytes(platform::kSharedScreenSize, '\0');
-  if (::pread(platform::kSharedScreenDescriptor, bytes.data(), bytes.size(), 0) !=
-      static_cast<ssize_t>(bytes.size()))
+  if (value == nullptr || *value == '\0' || std::string_view(value).size() > 6) return std::nullopt;
+  int fd = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    fd = fd * 10 + (*c - '0');
+  }
+  struct stat info {};
+  if (fd <= STDERR_FILENO || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size != static_cast<off_t>(platform::kSharedScreenSize))
     return std::nullopt;
   // Nothing this interpreter starts needs it.
-  ::fcntl(platform::kSharedScreenDescriptor, F_SETFD, FD_CLOEXEC);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+std::optional<platform::SharedScreen> read_shared_screen(int fd) {
+  std::string bytes(platform::kSharedScreenSize, '\0');
+  if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    return std::nullopt;
   return platform::decode_shared_screen(bytes);
 }
 
-void hand_back_screen(const DosScreen& screen) {
+void hand_back_screen(int fd, const DosScreen& screen) {
   platform::SharedScreen back;
   back.cells = screen.cells;
   back.column = std::min<std::uint8_t>(screen.cursor_column, 79);
   back.row = std::min<std::uint8_t>(screen.cursor_row, 24);
   back.handed_back = true;
   const std::string bytes = platform::encode_shared_screen(back);
-  (void)::pwrite(platform::kSharedScreenDescriptor, bytes.data(), bytes.size(), 0);
+  (void)::pwrite(fd, bytes.data(), bytes.size(), 0);
 }
 
 // The program's name as DOS is given it: as written, with the extension it
@@ -407,10 +379,28 @@ std::chrono::seconds dos_bound(const char* value) {
   return std::chrono::seconds(seconds);
 }
 
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
 int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // No line of a batch file can hold these.
   if (command.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
     fail(InterpreterStatus::syntax_error, "Syntax error");
+  // Refused, never cut: DOS would hand the program the first 126 bytes.
+  const std::string tail = dos_tail(command.text);
+  if (const std::string problem = dos_tail_problem(tail); !problem.empty())
+    fail(InterpreterStatus::syntax_error, problem);
+  // A batch file's tail goes through a line of the emulator's shell, which
+  // drops a Ctrl+Z.
+  if (command.form == DosForm::batch && tail.find('\x1A') != std::string::npos)
+    fail(InterpreterStatus::syntax_error,
+         "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line");
   const std::chrono::seconds bound =
       dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
   const std::optional<std::string> emulator = find_emulator();
@@ -440,20 +430,26 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (setup.private_drive == '\0')
     fail(InterpreterStatus::cannot_start,
          "Every drive letter is mapped; the DOS emulator needs one for itself");
-  setup.program = dos_name(command);
-  setup.tail = command_tail(without_redirections(command.text));
+  setup.program = dos_program_path(drives, command.word, dos_name(command), setup);
+  setup.tail = tail;
   setup.batch = command.form == DosForm::batch;
   const std::string launcher = find_launcher();
+  std::vector<std::string> folders = check_dos_tail_paths(drives, tail);
+  // The program's own folder and the current folder, where it finds what
+  // it names without a folder, are looked at too.
+  folders.push_back(parent_of(command.program));
+  folders.push_back(setup.roots[static_cast<std::size_t>(setup.current_drive - 'A')]);
+  check_dos_redirection_names(drives, command.redirections);
   // Checked as for a host program; DOS then opens the files itself. CON is
   // this interpreter's own stream: for output, what DOS writes is copied
   // there; for input it is DOS's keyboard, which nobody types on.
   const HostRedirections host = host_redirections(drives, command.redirections);
-  if (host.input) setup.input = command.redirections.input;
-  if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
   // DOS starts on the screen its caller shares, or a blank one; the link
   // then follows it.
-  const std::optional<platform::SharedScreen> shared = shared_screen();
+  const std::optional<int> shared_fd = shared_screen_descriptor();
+  const std::optional<platform::SharedScreen> shared =
+      shared_fd ? read_shared_screen(*shared_fd) : std::nullopt;
   DosScreen start;
   if (shared) {
     start.cells = shared->cells;
@@ -481,8 +477,13 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // DOS's keyboard is not the terminal, and DOSBox starting up does not hear
   // an interrupt: a Ctrl+C typed at the terminal is passed on too.
   platform::posix::ChildWait wait(platform::posix::TypedInterrupt::passed_on);
-  PrivateFolder folder;
+  const std::string parent = private_folder_parent();
+  // Those of runs that were killed before they could remove their own.
+  sweep_private_folders(parent);
+  PrivateFolder folder(parent);
   setup.private_folder = folder.path();
+  for (const std::string& redirected : make_dos_links(setup, host.input, host.output))
+    folders.push_back(parent_of(redirected));
   write_whole(folder / kConfigurationName, dos_configuration(setup));
   write_whole(folder / kDosParametersName, dos_parameters(setup));
   copy_whole(launcher, folder / kDosLauncherName);
@@ -490,15 +491,14 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     write_whole(folder / kDosWrapperName, dos_wrapper(setup));
     write_whole(folder / kDosSwitchName, std::string(dos_switch_program()));
   }
+  const KeptFiles kept(folders);
 
   set_emulator_environment(folder.path());
-  platform::posix::FileActions files;
-  add_emulator_files(files, folder / kLogName);
-  sigset_t no_defaults;
-  sigemptyset(&no_defaults);
-  // The emulator starts with the signal mask this interpreter was started with.
-  const platform::posix::Spawned child = platform::posix::spawn_child(
-      *emulator, {"-conf", folder / kConfigurationName}, files.get(), wait.old_mask(), no_defaults);
+  // The emulator starts with the signal mask this interpreter was started
+  // with, in the private folder, and dies with this process.
+  const EmulatorProcess child =
+      start_emulator(*emulator, {"-conf", std::string(kConfigurationName)}, folder.path(),
+                     folder / kLogName, wait.old_mask());
   if (child.error != 0)
     fail(InterpreterStatus::cannot_start,
          "Cannot execute " + *emulator + ": " + std::strerror(child.error));
@@ -523,7 +523,9 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   }
   // The screen as the program left it goes back to the caller that shared
   // it.
-  if (shared) hand_back_screen(link.screen());
+  if (shared) hand_back_screen(*shared_fd, link.screen());
+  for (const std::string& problem : kept.restore())
+    std::fprintf(stderr, "ivra-command: %s\n", problem.c_str());
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.

@@ -3,14 +3,19 @@
 // file, run as DOS would run it, inside the DOS emulator (DOSBox), headless.
 // Every drive mapping is mounted as that drive, the current drive is the
 // current one, and a launcher of our own inside DOS (tools/dos/launcher.asm)
-// opens the command line's redirections on those drives and starts the
-// program with DOS's EXEC, so that no shell reads the command; a batch file
-// runs under the emulator's shell. The program's errorlevel, as DOS gives
-// it to the launcher, is the exit status, and what it writes to DOS's
-// standard output, unless redirected, is copied to this process's standard
-// output once it has ended. The emulator's configuration, the launcher's
-// parameters and report and the emulator's home folder live in a private
-// temporary folder that is removed on every way out.
+// opens the command line's redirections and starts the program with DOS's
+// EXEC, so that no shell reads the command, each name reaching the host file
+// the host lookup finds (see dos_run_names.hpp); a batch file runs under the
+// emulator's shell. The program's errorlevel, as DOS gives it to the
+// launcher, is the exit status, and what it writes to DOS's standard
+// output, unless redirected, is copied to this process's standard output
+// once it has ended; what it draws on the text screen is seen over a live
+// link (dos_link.hpp) and shown where the user is; a file it replaced gets
+// its host name, owner and mode back (kept_files.hpp). The emulator's
+// configuration, the launcher's files, links and home folder live in a
+// private temporary folder that is removed on every way out, and by a later
+// run when this process was killed (private_folder.hpp); the emulator dies
+// with this process.
 
 #include <chrono>
 #include <optional>
@@ -52,10 +57,12 @@ struct DosCommand {
 // The redirections are checked as for a host program first (so a device
 // other than NUL and CON, a folder or a pipe is refused, and nothing is
 // emptied for a command that cannot run); CON for output is this process's
-// standard output. Throws CommandError: not found (no emulator installed),
-// cannot start (a current drive with no mapping, a drive the emulator cannot
-// mount, the emulator failing, DOS not reaching the program), timed out (the
-// bound ran out and the emulator was ended), and the redirections' own. An
+// standard output. Throws CommandError: syntax error (a tail DOS cannot
+// carry whole), not found (no emulator installed), cannot start (a current
+// drive with no mapping, a drive the emulator cannot mount, the emulator
+// failing, a name on the program's or a tail path's way that DOS cannot
+// reach), timed out (the bound ran out and the emulator was ended), and the
+// redirections' own (twins DOS cannot tell apart among them). An
 // ending signal (SIGTERM, SIGHUP) meanwhile is passed on to the emulator,
 // and this process dies of it once the private folder is gone.
 int run_dos_program(const DriveMap& drives, const DosCommand& command);

@@ -13,9 +13,8 @@
 
 namespace ivra::platform {
 
+// Names the descriptor, a number.
 inline constexpr const char* kSharedScreenVariable = "IVRA_SCREEN_FD";
-// The descriptor the installer hands the file over on.
-inline constexpr int kSharedScreenDescriptor = 3;
 
 struct SharedScreen {
   // 25 rows of 80 cells, each its character and its colour byte.

@@ -20,31 +20,26 @@ namespace {
 using testing::TempFolder;
 using testing::write_file;
 
-TEST(DosScriptTest, RedirectionsComeOutAndTheTailIsWhatFollowsTheProgram) {
+TEST(DosScriptTest, RedirectionsComeOut) {
   struct Case {
     std::string text;
     std::string stripped;
-    std::string tail;
   };
   const Case cases[] = {
       {"C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" >nul",
-       "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"",
-       " C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\""},
-      {"  tool  a  ", "  tool  a  ", "  a  "},
-      {"tool", "tool", ""},
-      {"C:/PCB/tool/x", "C:/PCB/tool/x", ""},
-      {"\"C:\\A B\\tool\" x", "\"C:\\A B\\tool\" x", " x"},
-      {"tool>out.txt a", "tool a", " a"},
-      {">out.txt tool <in.txt x", " tool x", " x"},
-      {"> out.txt  <  \"in 1.txt\" tool x", " tool x", " x"},
-      {">>log tool", " tool", ""},
-      {"tool a >x b", "tool a b", " a b"},
-      {"tool \"a>b\" \"<c\" d", "tool \"a>b\" \"<c\" d", " \"a>b\" \"<c\" d"},
-      {"tool \"open >x", "tool \"open >x", " \"open >x"},
+       "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"  "},
+      {"  tool  a  ", "  tool  a  "},
+      {"tool", "tool"},
+      {"\"C:\\A B\\tool\" x", "\"C:\\A B\\tool\" x"},
+      {"tool>out.txt a", "tool  a"},
+      {">out.txt tool <in.txt x", "  tool   x"},
+      {"> out.txt  <  \"in 1.txt\" tool x", "     tool x"},
+      {">>log tool", "  tool"},
+      {"tool \"a>b\" \"<c\" d", "tool \"a>b\" \"<c\" d"},
+      {"tool \"open >x", "tool \"open >x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(without_redirections(c.text), c.stripped) << c.text;
-    EXPECT_EQ(command_tail(c.stripped), c.tail) << c.text;
   }
 }
 
@@ -60,30 +55,73 @@ DosSetup setup_for(std::string tail) {
   return setup;
 }
 
-TEST(DosScriptTest, TheConfigurationMountsEachDriveAndStartsTheLauncher) {
+TEST(DosScriptTest, TheConfigurationMountsEachDriveThroughItsLinkAndStartsTheLauncher) {
   const std::string conf = dos_configuration(setup_for("x"));
   const std::string autoexec = conf.substr(conf.find("[autoexec]"));
+  // No host path in a mount line, where DOSBox would expand a '%', split at
+  // a blank or overflow: the links are in the emulator's working folder.
   EXPECT_EQ(autoexec,
             "[autoexec]\n@ECHO OFF\n"
-            "MOUNT C \"/srv/board\" -q\n"
-            "MOUNT D \"/srv/other disk\" -q\n"
-            "MOUNT Y \"/tmp/ivra-command-dos-abc\" -q\n"
+            "MOUNT C DRIVES/C -q\n"
+            "MOUNT D DRIVES/D -q\n"
+            "MOUNT Y . -q\n"
             "D:\n"
             "Y:\\IVRARUN.COM Y:\\RUN.PRM Y:\\LEVEL.TXT\n"
             "EXIT\n");
   // Headless and silent, whatever the emulator's defaults.
   for (const char* setting : {"nosound=true", "pcspeaker=false", "sbtype=none", "gus=false",
-                              "fullscreen=false", "ipx=false"})
+                              "fullscreen=false", "serial1=disabled", "ipx=false"})
     EXPECT_NE(conf.find(std::string("\n") + setting + "\n"), std::string::npos) << setting;
 
-  for (const char* folder : {"/srv/a\"b", "/srv/a\nMOUNT E /", "/srv/a\rb"}) {
-    DosSetup bad = setup_for("x");
-    bad.roots[4] = folder;
-    EXPECT_THROW(dos_configuration(bad), ToolError) << folder;
+  for (const char* folder : {"/srv/a\"b", "/srv/a\nMOUNT E /", "/srv/50%PATH%", "/srv/a b"}) {
+    DosSetup odd = setup_for("x");
+    odd.roots[4] = folder;
+    EXPECT_NE(dos_configuration(odd).find("\nMOUNT E DRIVES/E -q\nMOUNT Y"), std::string::npos)
+        << folder;
   }
   DosSetup z = setup_for("x");
   z.roots[25] = "/srv/z";
   EXPECT_THROW(dos_configuration(z), ToolError);
+
+  // COM1 as the link, when there is one: to the loopback address only.
+  DosSetup linked = setup_for("x");
+  linked.link_port = 40123;
+  EXPECT_NE(dos_configuration(linked).find(
+                "\nserial1=nullmodem server:127.0.0.1 port:40123 transparent:1 txdelay:1\n"),
+            std::string::npos);
+}
+
+TEST(DosScriptTest, TheTailIsWhatFollowsTheProgramWithoutRedirections) {
+  struct Case {
+    std::string text;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" >nul",
+       " C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\""},
+      {"tool", ""},
+      {"  tool  a  ", "  a"},
+      {"C:/PCB/tool/x a/b", " a/b"},
+      {">out.txt tool <in.txt x", "   x"},
+      {"\"C:\\A B\\tool\" x", " x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_tail(c.text), c.tail) << c.text;
+
+  // 126 bytes is DOS's whole tail; one more is refused, never cut.
+  EXPECT_EQ(dos_tail_problem(std::string(126, 'x')), "");
+  EXPECT_EQ(dos_tail_problem(std::string(127, 'x')),
+            "The command tail is 127 bytes; DOS carries 126 at most");
+  EXPECT_NE(dos_tail_problem("a\rb"), "");
+  EXPECT_NE(dos_tail_problem(std::string("a\0b", 3)), "");
+  // What a program may take as it comes: escape, Ctrl+Z, a code page 437 byte.
+  EXPECT_EQ(dos_tail_problem("a\x1B\x1A\x82"), "");
+}
+
+TEST(DosScriptTest, TheTailsPathsAreTheWordsThatNameFiles) {
+  EXPECT_EQ(dos_tail_paths(" C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" /T:d:/x\\y "
+                           "GEN\\TEXT /S\\x plain"),
+            (std::vector<std::string>{"C:\\PCB\\GEN\\pcbtext", "C:\\PPE\\ivra.ppe", "d:/x\\y",
+                                      "GEN\\TEXT"}));
 }
 
 // The launcher's side of the layout is tools/dos/launcher.asm; these are the

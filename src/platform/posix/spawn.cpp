@@ -27,7 +27,7 @@ class SpawnAttributes {
 
 Spawned spawn_child(const std::string& program, const std::vector<std::string>& args,
                     const posix_spawn_file_actions_t* actions, const sigset_t& mask,
-                    const sigset_t& defaults, const std::vector<std::string>* environment) {
+                    const sigset_t& defaults, char* const* environment) {
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
   words.push_back(program);
@@ -37,17 +37,10 @@ Spawned spawn_child(const std::string& program, const std::vector<std::string>& 
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  std::vector<std::string> entries;
-  std::vector<char*> envp;
-  if (environment != nullptr) {
-    entries = *environment;
-    for (std::string& entry : entries) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-  }
   const SpawnAttributes attributes(mask, defaults);
   Spawned spawned;
   spawned.error = ::posix_spawn(&spawned.pid, program.c_str(), actions, attributes.get(),
-                                argv.data(), environment != nullptr ? envp.data() : environ);
+                                argv.data(), environment != nullptr ? environment : environ);
   return spawned;
 }
 
