@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       std::printf(
           "%s is an earlier tool's backup: it is left as it is, and the file before"
           " this change is not kept\n",
-          ivra::tools::escaped(result.left_alone.substr(slash + 1)).c_str());
+          escaped_for_message(result.left_alone.substr(slash + 1)).c_str());
     }
     return 0;
   } catch (const ToolError& error) {

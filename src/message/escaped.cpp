@@ -14,6 +14,16 @@ constexpr std::array<std::string_view, 32> kControlNames = {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
+bool is_control(std::uint8_t byte) {
+  return byte < 0x20 || byte == 0x7F;
+}
+
+void append_control(std::string& out, std::uint8_t byte) {
+  out += '<';
+  out += byte == 0x7F ? std::string_view("DEL") : kControlNames[byte];
+  out += '>';
+}
+
 void append_byte(std::string& out, std::uint8_t byte) {
   out += "<0x";
   out += kHex[byte >> 4];
@@ -57,15 +67,8 @@ std::string escaped_for_message(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const auto byte = static_cast<std::uint8_t>(text[at]);
-    if (byte < 0x20) {
-      out += '<';
-      out += kControlNames[byte];
-      out += '>';
-      ++at;
-      continue;
-    }
-    if (byte == 0x7F) {
-      out += "<DEL>";
+    if (is_control(byte)) {
+      append_control(out, byte);
       ++at;
       continue;
     }
@@ -88,6 +91,20 @@ std::string escaped_for_message(std::string_view text) {
     } else {
       out += text.substr(at, size);
       at += size;
+    }
+  }
+  return out;
+}
+
+std::string escaped_controls(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (is_control(byte)) {
+      append_control(out, byte);
+    } else {
+      out += c;
     }
   }
   return out;

@@ -24,4 +24,9 @@ namespace ivra::message {
 
 std::string escaped_for_message(std::string_view text);
 
+// Text in code page 437 (a record's text, a colour byte), for a message that
+// shows the bytes above 127 as that code page's characters: only its
+// control characters are shown, as above.
+std::string escaped_controls(std::string_view cp437);
+
 }  // namespace ivra::message

@@ -51,6 +51,14 @@ TEST(EscapedForMessage, ShowsControlsAndStrayBytesAndKeepsTheRest) {
   }
 }
 
+// Code page 437 text keeps its bytes above 127, which are its characters
+// (é, a block), and shows only its controls, in the same form.
+TEST(EscapedForMessage, CodePage437TextShowsItsControlsOnly) {
+  EXPECT_EQ(escaped_controls(std::string("abc\0def\x1b[2J\x82\xdb\x7f\x9b", 15)),
+            "abc<NUL>def<ESC>[2J\x82\xdb<DEL>\x9b");
+  EXPECT_EQ(escaped_controls("C:\\PCB\\GEN"), "C:\\PCB\\GEN");
+}
+
 // Whatever comes in, what goes out holds no byte below 0x20, no DEL and
 // no C1 control's UTF-8 form.
 TEST(EscapedForMessage, NothingAnyByteGivesActsOnATerminal) {

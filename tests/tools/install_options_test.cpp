@@ -389,7 +389,7 @@ TEST_F(InstallOptions, AnUninstallRefusesABackupItCannotTrustOrCarry) {
          record.resize(kRecord, ' ');
          return record_of(bytes, 418, record);
        },
-       "the earlier text of entry 418, \"abc\\x00def\\x1B]2;x\\x07\", holds \\x00, which the "
+       "the earlier text of entry 418, \"abc<NUL>def<ESC>]2;x<BEL>\", holds <NUL>, which the "
        "command line cannot carry; mkpcbtxt FILE /R:418 puts it back"},
       {"another colour", [&](const std::string& bytes) { return record_of(bytes, 418, "5"); },
        "the earlier colour of entry 418, 5, is not its colour now, 2, and the command keeps the "
