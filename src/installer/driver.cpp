@@ -98,10 +98,13 @@ class Run {
     if (request_.job == Job::uninstall) {
       ask_board_paths(console_, state_, [this](int question) { question_ = question; });
       step_ = Step::hook;
-      run_restore(console_, state_, earlier_text());
+      const console::CpString& text = earlier_text();
+      tell_command();
+      run_restore(console_, state_, text);
     }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
     step_ = Step::hook;
+    tell_command();
     run_hook(console_, state_);
   }
 
@@ -124,6 +127,10 @@ class Run {
     }
     restore_text_ = text;
     return *restore_text_;
+  }
+
+  void tell_command() const {
+    if (request_.before_command) request_.before_command(text_file(state_).str(), new_text().str());
   }
 
   // The command the run ran or would have run, without its redirection,

@@ -4,6 +4,7 @@
 // when the install was done, so that a script can tell.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "installer/request.hpp"
@@ -64,6 +65,10 @@ struct Outcome {
   std::string new_text;
   std::string refusal;  // why an uninstall was refused
   NoEarlierText refusal_kind = NoEarlierText::none;
+  // Killed outright once the command had started: entry 418 as read back
+  // after its tree was ended, or why it could not be read.
+  std::optional<std::string> entry_now;
+  std::string entry_problem;
 };
 
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.
