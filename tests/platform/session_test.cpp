@@ -58,6 +58,10 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
     TerminalSession session(
         term.tty(), TerminalKind::from_environment({"xterm", nullptr, nullptr, nullptr}), kQuick);
     EXPECT_TRUE(is_raw(term.mode()));
+    EXPECT_TRUE(eventually([&] {
+      (void)session.key_waiting();
+      return session.all_answered();
+    }));
     EXPECT_EQ(session.start_cursor(), (Position{4, 1}));
   }
   EXPECT_TRUE(same_mode(term.found(), term.mode()));
@@ -66,26 +70,40 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   EXPECT_EQ(term_after.sa_handler, term_before.sa_handler) << "the signal guard stayed behind";
   EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?2004l") != std::string::npos; }));
   const std::string out = term.output();
-  EXPECT_LT(out.find("\x1b[?1036h\x1b[?2004h"), out.find("\x1b[6n\x1b[c"));
+  // Asked what it had before it is changed.
+  EXPECT_LT(out.find("\x1b[?2004$p"), out.find("\x1b[?2004h"));
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "the cursor must be shown at the end";
 }
 
+// Nothing waits for the report; once it has come, a hand-back before
+// anything is drawn puts the cursor back there.
 TEST(TerminalSession, StartCursorIsTheReportClippedToTheScreen) {
   struct Case {
     std::optional<Position> report;
     bool mute;
     Position start;
+    const char* placed;
   };
   for (const Case& c :
-       {Case{Position{3, 7}, false, {3, 7}}, Case{Position{25, 80}, false, {25, 80}},
-        Case{Position{40, 132}, false, {25, 80}}, Case{std::nullopt, false, {1, 1}},
-        Case{std::nullopt, true, {1, 1}}}) {
+       {Case{Position{3, 7}, false, {3, 7}, "\x1b[3;7H"},
+        Case{Position{25, 80}, false, {25, 80}, "\x1b[25;80H"},
+        Case{Position{40, 132}, false, {25, 80}, "\x1b[25;80H"},
+        Case{std::nullopt, false, {1, 1}, "\x1b[H"}, Case{std::nullopt, true, {1, 1}, "\x1b[H"}}) {
+    SCOPED_TRACE((c.report ? std::to_string(c.report->row) + "," + std::to_string(c.report->col)
+                           : "no report") +
+                 (c.mute ? ", no answer at all" : ""));
     FakeTerminal term({c.report, c.mute});
-    TerminalSession session(term.tty(), TerminalKind{}, kQuick);
-    EXPECT_EQ(session.start_cursor(), c.start)
-        << (c.report ? std::to_string(c.report->row) + "," + std::to_string(c.report->col)
-                     : "no report")
-        << (c.mute ? ", no answer at all" : "");
+    {
+      TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+      if (!c.mute) {
+        EXPECT_TRUE(eventually([&] {
+          (void)session.key_waiting();
+          return session.all_answered();
+        }));
+      }
+      EXPECT_EQ(session.start_cursor(), c.start);
+    }
+    EXPECT_TRUE(eventually([&] { return term.output().ends_with(c.placed); })) << term.output();
   }
 }
 
@@ -293,8 +311,9 @@ TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
   EXPECT_EQ(test::grid_mismatches(screen, grid, false), "");
 }
 
-// Without COLORTERM the terminal is asked whether it draws 24-bit colour,
-// in the round trip of the cursor query; any one yes is enough.
+// Without COLORTERM a terminal not known to take a palette is asked
+// whether it draws 24-bit colour, in the round trip of the cursor query;
+// any one yes is enough, once it comes.
 TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
   const std::string rgb(seq::kAskRgbCapability);
   const std::string sgr(seq::kAskSgrAfterRgb);
@@ -314,10 +333,12 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
     SCOPED_TRACE(c.what);
     FakeTerminal term({Position{3, 1}});
     for (const auto& [query, reply] : c.answers) term.answer(query, reply);
-    const auto started = std::chrono::steady_clock::now();
-    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", nullptr}), kQuick);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500))
-        << "the sentinels answered, nothing is waited out";
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"vt525", nullptr}), kQuick);
+    EXPECT_EQ(session.kind().colours, ColourMode::ansi16) << "nothing waits for the answer";
+    EXPECT_TRUE(eventually([&] {
+      (void)session.key_waiting();
+      return session.all_answered();
+    }));
     EXPECT_EQ(session.kind().colours, c.colours);
     EXPECT_EQ(session.start_cursor(), (Position{3, 1}));
     session.discard_keys();
@@ -325,12 +346,13 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
   // With COLORTERM there is nothing to ask.
   FakeTerminal term({Position{1, 1}});
   {
-    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", "truecolor"}),
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"vt525", "truecolor"}),
                             kQuick);
     EXPECT_EQ(session.kind().colours, ColourMode::truecolor);
   }
   EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?25h") != std::string::npos; }));
-  EXPECT_EQ(term.output().find("\x1bP"), std::string::npos);
+  EXPECT_EQ(term.output().find(rgb), std::string::npos);
+  EXPECT_EQ(term.output().find("\x1bP$qm"), std::string::npos);
 }
 
 TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {

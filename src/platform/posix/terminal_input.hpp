@@ -68,6 +68,12 @@ class TerminalInput {
   // The next device control string the terminal sent (the reply form of
   // XTGETTCAP and DECRQSS), between ESC P and ESC \: "1+r524742", "0+r".
   std::optional<std::string> take_string_reply() { return decoder_.take_string_reply(); }
+  // The next reply of any kind.
+  std::optional<TerminalReply> take_reply() { return decoder_.take_reply(); }
+  // A cursor report that came unawaited (the one asked for at the start).
+  std::optional<Position> take_cursor_report() { return decoder_.take_cursor_report(); }
+  // rxvt's Shift+F1 and Shift+F2 (see InputDecoder).
+  void set_rxvt_keys(bool rxvt) { decoder_.set_rxvt_keys(rxvt); }
 
   // Where the terminal's cursor is: the position query, asked as above.
   // Empty when no report came.
