@@ -50,6 +50,13 @@ bool eventually(F done) {
 // the cases with no answer at all wait it out.
 const TerminalSession::Options kQuick{milliseconds(2000), {}};
 
+Grid grid_with(std::string_view text, int row) {
+  Grid grid{};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), Attribute{0x07}, true};
+  return grid;
+}
+
 TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   FakeTerminal term({Position{4, 1}});
   struct sigaction term_before {};
@@ -63,6 +70,11 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
       return session.all_answered();
     }));
     EXPECT_EQ(session.start_cursor(), (Position{4, 1}));
+    // The questions the first screen does not need go with the second.
+    for (const int row : {1, 2}) {
+      session.present(Frame{grid_with("screen", row), {1, 1}, CursorMark::hidden, 0, 0});
+      session.show();
+    }
   }
   EXPECT_TRUE(same_mode(term.found(), term.mode()));
   struct sigaction term_after {};
@@ -179,13 +191,6 @@ struct Writes {
     return {milliseconds(2000), [this](std::string_view bytes) { list.emplace_back(bytes); }};
   }
 };
-
-Grid grid_with(std::string_view text, int row) {
-  Grid grid{};
-  for (std::size_t i = 0; i < text.size(); ++i)
-    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), Attribute{0x07}, true};
-  return grid;
-}
 
 // Frames are kept until the program waits, then go out in one write, the
 // scrolls and bells of all of them included.

@@ -6,6 +6,7 @@
 // cursor's style and colour, its palette, its keyboard protocol.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
@@ -61,13 +62,59 @@ TEST(TerminalKinds, AltWithALetterAndTheTerminalAsFoundAtTheEnd) {
     PtyRun pty(options);
     for (std::size_t i = 0; i < scenario.typed.size(); ++i) {
       ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier)) << "wait " << i + 1;
-      // The terminal sends what it has been asked for by now.
+      // The terminal sends what it has been asked for by the first answer.
       if (i == 1) {
-        ASSERT_EQ(pty.profile()->alt('a'), c.alt_a);
+        ASSERT_TRUE(pty.wait_until([&] { return pty.profile()->alt('a') == c.alt_a; }))
+            << pty.profile()->alt('a');
       }
       pty.type(scenario.typed[i]);
     }
     ASSERT_TRUE(await_end(pty, expected, false, kEarlier));
+    EXPECT_EQ(pty.profile()->differences(), "");
+  }
+}
+
+PtyOptions options_as(Kind kind, const Scenario& scenario) {
+  PtyOptions options = options_for(scenario, false, kEarlier);
+  options.answer_as = kind;
+  for (auto& [name, value] : options.environment)
+    if (name == "TERM") value = TerminalProfile(kind).term();
+  return options;
+}
+
+// The signal handlers send the hand-back prepared from the answers: a stop
+// gives the shell the terminal as found (the keyboard protocol popped, the
+// palette and the cursor's style back), the return takes it again, and an
+// end by SIGTERM leaves it as found.
+TEST(TerminalKinds, TheSignalPathsPutBackWhatWasAnswered) {
+  const Scenario scenario = with_alt_a("\x1b[97;3u");
+  const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
+  for (const Kind kind : {Kind::kitty, Kind::xterm}) {
+    SCOPED_TRACE(TerminalProfile(kind).term());
+    PtyRun pty(options_as(kind, scenario));
+    ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
+    pty.type(scenario.typed[0]);
+    ASSERT_TRUE(await_wait(pty, expected.waits[1], false, kEarlier));
+    // The answers are taken while the first answer is waited for.
+    ASSERT_TRUE(pty.wait_until([&] {
+      return pty.profile()->alt('a') !=
+             "\x1b"
+             "a";
+    }));
+    pty.signal(SIGTSTP);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.stopped(); }));
+    EXPECT_TRUE(pty.wait_until([&] { return pty.profile()->differences() == ""; }))
+        << pty.profile()->differences();
+    pty.signal(SIGCONT);
+    // The VGA palette again (its entry 1 is the PC's red).
+    EXPECT_TRUE(
+        pty.wait_until([&] { return pty.profile()->now().palette[1] == "rgb:aaaa/0000/0000"; }));
+    if (kind == Kind::kitty) {
+      EXPECT_TRUE(pty.wait_until([&] { return pty.profile()->alt('a') == "\x1b[97;3u"; }))
+          << "the keyboard protocol is pushed again";
+    }
+    pty.signal(SIGTERM);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
     EXPECT_EQ(pty.profile()->differences(), "");
   }
 }

@@ -355,6 +355,9 @@ EncodedKey encoded(long code, long mods) {
   const bool alt = (bits & 2) != 0;
   const bool ctrl = (bits & 4) != 0;
   if (auto key = keypad_key(code)) return alt || ctrl ? no_key() : *key;
+  // The protocol's other keys of its own (modifiers alone, media keys)
+  // are private-use code points: no character.
+  if (code >= 0xE000 && code <= 0xF8FF) return no_key();
   if (code >= 0x80)
     return alt || ctrl ? no_key() : EncodedKey{EK::unicode, static_cast<char32_t>(code), {}};
   if (code < 0) return no_key();

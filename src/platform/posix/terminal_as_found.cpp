@@ -65,31 +65,50 @@ TerminalAsFound::TerminalAsFound(TerminalKind kind) : kind_(kind) {}
 
 std::string TerminalAsFound::questions() const {
   std::string out;
+  // The first screen hides the cursor and turns autowrap off.
   if (kind_.asks_modes) {
-    for (int i = 0; i < kModes; ++i) {
-      if (i == alt_escape && !kind_.alt_sends_escape_mode) continue;
-      if (i == bracketed_paste && !kind_.bracketed_paste) continue;
+    for (const int mode : {cursor_shown, autowrap}) {
       out += seq::kAskModePrefix;
-      out += std::to_string(kModeNumbers[i]);
+      out += std::to_string(kModeNumbers[mode]);
       out += seq::kAskModeSuffix;
     }
-    out += seq::kAskCursorStyle;
-    // Only xterm itself has modifyOtherKeys; it says so by its name.
-    if (kind_.alt_sends_escape_mode) out += seq::kAskVersion;
   }
-  if (kind_.asks_keyboard) out += seq::kAskKeyboardFlags;
   if (kind_.palette_answers) {
     out += seq::kOsc;
     out += "4";
     for (int i = 0; i < 16; ++i) out += ";" + std::to_string(i) + ";?";
     out += seq::kSt;
   }
-  if (kind_.asks_keyboard) out += seq::kAskForegroundAndCursorColour;
   if (kind_.ask_colours) {
     out += seq::kAskRgbCapability;
     out += seq::kAskSgrAfterRgb;
   }
   return out;
+}
+
+std::string TerminalAsFound::later_questions() const {
+  std::string out;
+  if (kind_.asks_modes) {
+    for (const int mode : {alt_escape, bracketed_paste}) {
+      if (mode == alt_escape && !kind_.alt_sends_escape_mode) continue;
+      if (mode == bracketed_paste && !kind_.bracketed_paste) continue;
+      out += seq::kAskModePrefix;
+      out += std::to_string(kModeNumbers[mode]);
+      out += seq::kAskModeSuffix;
+    }
+    out += seq::kAskCursorStyle;
+    // Only xterm itself has modifyOtherKeys; it says so by its name.
+    if (kind_.alt_sends_escape_mode) out += seq::kAskVersion;
+  }
+  if (kind_.asks_keyboard) {
+    out += seq::kAskKeyboardFlags;
+    out += seq::kAskForegroundAndCursorColour;
+  }
+  return out;
+}
+
+std::string TerminalAsFound::later_start() const {
+  return input_modes_on(kind_);
 }
 
 std::string TerminalAsFound::palette_set() const {
@@ -112,13 +131,24 @@ std::string TerminalAsFound::palette_set() const {
   return out;
 }
 
-std::string TerminalAsFound::cursor_colour_set() {
-  cursor_colour_set_ = true;
+std::string TerminalAsFound::cursor_colour_sequence() {
   return std::string(seq::kOsc) + "12;" + std::string(kCursorColour) + std::string(seq::kSt);
 }
 
+std::string TerminalAsFound::cursor_colour_set() {
+  cursor_colour_set_ = true;
+  return cursor_colour_sequence();
+}
+
+std::string TerminalAsFound::colours_on() const {
+  std::string out;
+  if (palette_set_) out += palette_set();
+  if (cursor_colour_set_) out += cursor_colour_sequence();
+  return out;
+}
+
 std::string TerminalAsFound::start() {
-  std::string out = input_modes_on(kind_);
+  std::string out;
   // tmux passes extended keys to a pane that asks, where its option is on.
   if (kind_.in_tmux) {
     out += seq::kModifyOtherKeysOn;

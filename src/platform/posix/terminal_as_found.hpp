@@ -33,12 +33,17 @@ class TerminalAsFound {
   const TerminalKind& kind() const { return kind_; }
 
   // The questions, sent first: the session sends the cursor query and the
-  // sentinel behind them.
+  // sentinel behind them. Only those whose answers the first screen's
+  // changes need go before it (over a slow link every byte ahead of the
+  // title's first rows holds them back); the rest follow the first screen.
   std::string questions() const;
-  // What the run changes at once, behind the questions: the modes whose
-  // usual state is known, the palette of a terminal known to take one, the
-  // cursor's colour in rxvt, tmux's extended keys.
+  std::string later_questions() const;
+  // What the run changes at once, behind the questions: the palette of a
+  // terminal known to take one, the cursor's colour in rxvt, tmux's
+  // extended keys; and, behind the later questions, the input modes whose
+  // usual state is known.
   std::string start();
+  std::string later_start() const;
   // An answer; what it changes now (empty: nothing).
   std::string take(const TerminalReply& reply);
   // Every answer is in (the sentinel behind the questions came back): what
@@ -55,6 +60,8 @@ class TerminalAsFound {
   // The input modes again after a child program or a stop, which were given
   // the terminal with modes_back().
   std::string modes_on() const;
+  // The colours of the run again after a stop, which gave them back.
+  std::string colours_on() const;
   // What puts back the modes, the keyboard and the cursor's style.
   std::string modes_back() const;
   // What puts back the palette and the cursor's colour (at the end only: a
@@ -69,6 +76,7 @@ class TerminalAsFound {
   enum Mode { cursor_shown, autowrap, alt_escape, bracketed_paste, kModes };
   std::string palette_set() const;
   std::string cursor_colour_set();
+  static std::string cursor_colour_sequence();
   void take_mode(std::string_view body);
   std::string take_colour(std::string_view body);
 

@@ -48,7 +48,9 @@ class TerminalInput {
   // Queries. A terminal answers a query only once it has read everything
   // sent before it, and a slow link takes seconds to carry a screen, so
   // the wait for a reply is measured from when the link could have carried
-  // everything written so far (note_written() tells of every write).
+  // everything written so far (note_written() tells of every write). A
+  // terminal that has answered nothing by the time its first answer was
+  // overdue answers nothing: no wait is spent on it again.
   // Every query is followed by the primary device-attributes request
   // (CSI c), which every terminal answers, in order: a terminal that does
   // not know the query is known by that reply at once, and once it has
@@ -87,6 +89,8 @@ class TerminalInput {
   // When the slowest link the program is used over would have carried
   // everything written so far.
   std::chrono::microseconds carried_at_{0};
+  // When the answer to the first question is overdue.
+  std::chrono::microseconds first_answer_due_{0};
   bool silent_ = false;  // never answered, and a wait for it ran out
   std::deque<Keystroke> keys_;
   bool gone_ = false;

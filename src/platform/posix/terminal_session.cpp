@@ -165,10 +165,13 @@ std::string TerminalSession::pending_bytes() {
       const bool repaint = state_ == State::repaint_due;
       // Back from a child or a stop every input mode goes on again; after a
       // resize only those that can be sent twice.
-      const bool all_modes = state_ == State::returned || modes_given_back_;
+      std::string modes = input_modes_on(kind());
+      if (state_ == State::returned) modes = as_found_.modes_on();
+      // A stop gave back the colours too.
+      if (modes_given_back_) modes = as_found_.modes_on() + as_found_.colours_on();
       modes_given_back_ = false;
       state_ = State::drawing;
-      return output_.pending(repaint, all_modes ? as_found_.modes_on() : input_modes_on(kind()));
+      return output_.pending(repaint, modes);
     }
     case State::drawing:
       break;
@@ -178,7 +181,18 @@ std::string TerminalSession::pending_bytes() {
 
 void TerminalSession::show() {
   take_signals();
-  output_.write_burst(pending_bytes());
+  std::string bytes = pending_bytes();
+  if (!later_asked_ && shown_ && !bytes.empty() && state_ == State::drawing) {
+    // With the second screen: the first is drawn with nothing ahead of it
+    // that it does not need.
+    later_asked_ = true;
+    const std::string questions = as_found_.later_questions();
+    if (!questions.empty()) bytes += input_.ask(questions);
+    bytes += as_found_.later_start();
+    all_answered_ = false;
+  }
+  shown_ = shown_ || !bytes.empty();
+  output_.write_burst(bytes);
   publish_reset();
 }
 

@@ -136,9 +136,11 @@ class TerminalSession {
   TerminalOutput output_;
   TerminalAsFound as_found_;
   bool start_cursor_known_ = false;
+  bool shown_ = false;        // the first screen has gone out
+  bool later_asked_ = false;  // the questions that follow it
   bool all_answered_ = false;
-  // The keyboard modes were given back (a stop): they go on again with the
-  // next write.
+  // The modes and colours were given back (a stop): they go on again with
+  // the next write.
   bool modes_given_back_ = false;
   State state_ = State::drawing;
   Position start_cursor_{};
