@@ -110,12 +110,15 @@ class Run {
     EarlierText earlier = request_.backups->earliest_entry(text_file(state_).str());
     if (!earlier.text) {
       refusal_ = earlier.problem;
+      refusal_kind_ = earlier.kind;
       throw Failure(console::failure::illegal_function_call);
     }
     const console::CpString text(*earlier.text);
     if (const auto c = uncarried_character(text)) {
-      refusal_ = "the earlier text of entry 418, \"" + *earlier.text + "\", holds " +
-                 std::string(1, *c) + ", which the command line cannot carry";
+      refusal_ = "the earlier text of entry 418, \"" + shown_text(*earlier.text) + "\", holds " +
+                 shown_text(std::string(1, *c)) +
+                 ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back";
+      refusal_kind_ = NoEarlierText::uncarried_text;
       throw Failure(console::failure::illegal_function_call);
     }
     restore_text_ = text;
@@ -211,6 +214,7 @@ class Run {
     if (!refusal_.empty()) {
       outcome.kind = OutcomeKind::refused;
       outcome.refusal = refusal_;
+      outcome.refusal_kind = refusal_kind_;
       return outcome;
     }
     const auto& run = console_.last_command();
@@ -271,6 +275,7 @@ class Run {
   // What an uninstall found out on its way, for its end to tell.
   std::optional<console::CpString> restore_text_;  // the text entry 418 is set back to
   std::string refusal_;                            // why it was refused before the command
+  NoEarlierText refusal_kind_ = NoEarlierText::none;
 };
 
 }  // namespace

@@ -63,6 +63,7 @@ struct Outcome {
   std::string text_file;
   std::string new_text;
   std::string refusal;  // why an uninstall was refused
+  NoEarlierText refusal_kind = NoEarlierText::none;
 };
 
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.
