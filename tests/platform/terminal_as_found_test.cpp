@@ -25,7 +25,7 @@ TEST(TerminalAsFound, AsksOnlyWhatTheTerminalParses) {
     std::vector<std::string> asked;
     std::vector<std::string> not_asked;
   };
-  const std::string palette_query = "\x1b]4;0;?;1;?;";
+  const std::string palette_query = "\x1b]4;0;?;1;?;2;?;3;?;4;?;5;?;6;?\x1b\\\x1b]4;7;?;";
   const Case cases[] = {
       {"xterm-256color",
        {"\x1b[?25$p", "\x1b[?7$p", "\x1b[?1036$p", "\x1b[?2004$p", "\x1bP$q q\x1b\\", "\x1b[>0q",
@@ -128,27 +128,36 @@ TEST(TerminalAsFound, PutsBackWhatWasAnswered) {
 }
 
 // The VGA colours in the palette's order (red is entry 1, the PC's 4; the
-// PC's brown is entry 3), and exactly what was answered put back.
+// PC's brown is entry 3), at most seven entries a sequence (some parsers
+// drop one of more than 16 parameters whole), and exactly what was
+// answered put back.
 TEST(TerminalAsFound, ThePaletteIsTheVgaOneForTheRunAndPutBack) {
   TerminalAsFound xterm = found_as("xterm-256color");
   const std::string set = xterm.start();
   EXPECT_TRUE(has(set,
-                  "\x1b]4;0;#000000;1;#aa0000;2;#00aa00;3;#aa5500;4;#0000aa;5;#aa00aa;6;#00aaaa;"
-                  "7;#aaaaaa;8;#555555;9;#ff5555;10;#55ff55;11;#ffff55;12;#5555ff;13;#ff55ff;"
-                  "14;#55ffff;15;#ffffff\x1b\\"))
+                  "\x1b]4;0;#000000;1;#aa0000;2;#00aa00;3;#aa5500;4;#0000aa;5;#aa00aa;6;#00aaaa"
+                  "\x1b\\\x1b]4;7;#aaaaaa;8;#555555;9;#ff5555;10;#55ff55;11;#ffff55;12;#5555ff;"
+                  "13;#ff55ff\x1b\\\x1b]4;14;#55ffff;15;#ffffff\x1b\\"))
       << set;
   EXPECT_EQ(xterm.colours_back(), "\x1b]104\x1b\\") << "nothing answered: its own palette";
   (void)xterm.take({Kind::osc, "4;1;rgb:cdcd/0000/0000"});
   (void)xterm.take({Kind::osc, "4;2;rgb:zz/00/00"});         // not a colour
   (void)xterm.take({Kind::osc, "4;16;rgb:0000/0000/0000"});  // not an entry of the 16
   EXPECT_EQ(xterm.colours_back(), "\x1b]104\x1b\\\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
+  // An answer that is the run's own colour came after the change (alacritty
+  // answers so): the entry goes back as the terminal's own.
+  (void)xterm.take({Kind::osc, "4;3;rgb:aaaa/5555/0000"});
+  (void)xterm.take({Kind::osc, "4;4;rgb:0/0/a"});
+  EXPECT_EQ(xterm.colours_back(), "\x1b]104\x1b\\\x1b]4;1;rgb:cdcd/0000/0000\x1b\\");
   std::string all;
   for (int i = 0; i < 16; ++i) {
     (void)xterm.take(
-        {Kind::osc, "4;" + std::to_string(i) + ";rgb:0" + std::to_string(i % 10) + "/00/00"});
-    all += ";" + std::to_string(i) + ";rgb:0" + std::to_string(i % 10) + "/00/00";
+        {Kind::osc, "4;" + std::to_string(i) + ";rgb:0" + std::to_string(i % 10) + "/00/01"});
+    if (i % 7 == 0) all += "\x1b]4";
+    all += ";" + std::to_string(i) + ";rgb:0" + std::to_string(i % 10) + "/00/01";
+    if (i % 7 == 6 || i == 15) all += "\x1b\\";
   }
-  EXPECT_EQ(xterm.colours_back(), "\x1b]4" + all + "\x1b\\");
+  EXPECT_EQ(xterm.colours_back(), all);
   EXPECT_EQ(xterm.kind().colours, ColourMode::ansi16);
 
   // st takes one entry a sequence; the Linux console has its own form.

@@ -1,5 +1,7 @@
 #include "platform/posix/terminal_as_found.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/posix/sequences.hpp"
@@ -9,6 +11,10 @@
 namespace ivra::platform::posix {
 
 namespace {
+
+// Entries in one OSC 4: some parsers take at most 16 parameters, and drop
+// a longer sequence whole.
+constexpr int kEntriesASequence = 7;
 
 constexpr int kModeNumbers[] = {seq::kModeCursorShown, seq::kModeAutowrap, seq::kModeAltEscape,
                                 seq::kModeBracketedPaste};
@@ -47,6 +53,24 @@ bool rgb_spec(std::string_view s) {
   return true;
 }
 
+// An answered rgb:r/g/b (checked by rgb_spec) as 8-bit components: each
+// part of one to four hex digits is a fraction of its largest value.
+Rgb rgb_of(std::string_view spec) {
+  std::array<std::uint8_t, 3> parts{};
+  spec.remove_prefix(4);
+  for (auto& part : parts) {
+    const std::size_t slash = spec.find('/');
+    const std::string_view digits_of = spec.substr(0, slash);
+    unsigned long value = 0;
+    for (char c : digits_of)
+      value = value * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    const unsigned long largest = (1UL << (4 * digits_of.size())) - 1;
+    part = static_cast<std::uint8_t>((value * 255 + largest / 2) / largest);
+    spec.remove_prefix(slash == std::string_view::npos ? spec.size() : slash + 1);
+  }
+  return Rgb{parts[0], parts[1], parts[2]};
+}
+
 // The palette's entry `index` (ANSI order: red is 1) holds the PC colour
 // whose red and blue bits are swapped, the bright half the same way.
 Rgb vga_entry(int index) {
@@ -74,10 +98,11 @@ std::string TerminalAsFound::questions() const {
     }
   }
   if (kind_.palette_answers) {
-    out += seq::kOsc;
-    out += "4";
-    for (int i = 0; i < 16; ++i) out += ";" + std::to_string(i) + ";?";
-    out += seq::kSt;
+    for (int i = 0; i < 16; ++i) {
+      if (i % kEntriesASequence == 0) out += std::string(seq::kOsc) + "4";
+      out += ";" + std::to_string(i) + ";?";
+      if (i % kEntriesASequence == kEntriesASequence - 1 || i == 15) out += seq::kSt;
+    }
   }
   if (kind_.ask_colours) {
     out += seq::kAskRgbCapability;
@@ -122,11 +147,11 @@ std::string TerminalAsFound::palette_set() const {
     }
     return out;
   }
-  const bool each = kind_.palette == Palette::osc_each;
+  const int per = kind_.palette == Palette::osc_each ? 1 : kEntriesASequence;
   for (int i = 0; i < 16; ++i) {
-    if (each || i == 0) out += std::string(seq::kOsc) + "4";
+    if (i % per == 0) out += std::string(seq::kOsc) + "4";
     out += ";" + std::to_string(i) + ";#" + hex_rgb(vga_entry(i));
-    if (each || i == 15) out += seq::kSt;
+    if (i % per == per - 1 || i == 15) out += seq::kSt;
   }
   return out;
 }
@@ -226,6 +251,10 @@ std::string TerminalAsFound::take_colour(std::string_view body) {
     const std::string_view index = rest.substr(0, second);
     const std::string_view value = rest.substr(second + 1);
     if (!digits(index) || number(index) > 15 || !rgb_spec(value)) return {};
+    // Some terminals answer once they have taken the changes sent behind
+    // the question: the run's own colour says nothing of what was there,
+    // and the entry is given back as the terminal's own.
+    if (palette_set_ && rgb_of(value) == vga_entry(number(index))) return {};
     palette_[static_cast<std::size_t>(number(index))] = std::string(value);
     // A terminal not known by name that answers for its palette takes one.
     if (kind_.palette == TerminalKind::Palette::if_answered && !palette_set_ && !ending_) {
@@ -293,16 +322,18 @@ std::string TerminalAsFound::colours_back() const {
       bool all = true;
       for (const auto& entry : palette_) all = all && entry.has_value();
       if (!all) out += seq::kPaletteReset;
-      const bool each = kind_.palette == TerminalKind::Palette::osc_each;
-      std::string entries;
+      const int per = kind_.palette == TerminalKind::Palette::osc_each ? 1 : kEntriesASequence;
+      int in_sequence = 0;
       for (std::size_t i = 0; i < palette_.size(); ++i) {
         if (!palette_[i]) continue;
-        if (each || entries.empty()) entries += std::string(seq::kOsc) + "4";
-        entries += ";" + std::to_string(i) + ";" + *palette_[i];
-        if (each) entries += seq::kSt;
+        if (in_sequence == 0) out += std::string(seq::kOsc) + "4";
+        out += ";" + std::to_string(i) + ";" + *palette_[i];
+        if (++in_sequence == per) {
+          out += seq::kSt;
+          in_sequence = 0;
+        }
       }
-      if (!entries.empty() && !each) entries += seq::kSt;
-      out += entries;
+      if (in_sequence > 0) out += seq::kSt;
     }
   }
   if (cursor_colour_set_) out += seq::kCursorColourReset;
