@@ -26,7 +26,11 @@
 //   a 60-character answer pasted: <= 75 bytes;
 //   over a paced 9600 bit/s link (each write one packet, kPacketOverhead
 //   bytes more): the title's first rows within 0.6 s of the program's first
-//   byte, the whole title within 1.1 x the time its ideal bytes take.
+//   byte in the terminal's 16 colours, the whole title within 1.1 x the time
+//   its ideal 16-colour bytes take, in those and in exact colours through
+//   the palette;
+//   a terminal that answers nothing, at 56 kbit/s with a 100 ms round trip:
+//   the first art row within 0.3 s of the program's first byte.
 // And the title's wait for any key wakes a few times a second, not
 // hundreds.
 
@@ -705,7 +709,8 @@ void BM_PacedTitle(benchmark::State& state) {
       if (piece.find("\x1b[6n") != std::string::npos) {
         const std::size_t palette = piece.find("\x1b]4;0;#");
         if (palette != std::string::npos)
-          palette_bytes = static_cast<long>(piece.find("\x1b\\", palette) + 2 - palette);
+          palette_bytes =
+              static_cast<long>(piece.find("\x1b\\", piece.find(";15;#", palette)) + 2 - palette);
         // The replies come back while the title goes out: nothing waits
         // for them.
         continue;

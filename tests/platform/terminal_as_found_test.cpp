@@ -52,6 +52,10 @@ TEST(TerminalAsFound, AsksOnlyWhatTheTerminalParses) {
     EXPECT_FALSE(has(found.questions(), "\x1b[?2004$p"));
     EXPECT_FALSE(has(found.questions(), "\x1b[?u"));
   }
+  // GNU screen answers none of them.
+  const TerminalAsFound screen(
+      TerminalKind::from_environment({"screen", nullptr, "1234.pts-0.host", nullptr}));
+  EXPECT_EQ(screen.questions() + screen.later_questions(), "");
 }
 
 // What each answer changes now, and what the hand-back then puts back.

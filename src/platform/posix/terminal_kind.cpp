@@ -64,7 +64,8 @@ TerminalKind TerminalKind::from_environment(const TerminalEnvironment& env) {
   const bool decided = user_16 || user_24 || kind.linux_console || in_screen;
   kind.rxvt = starts_with(env.term, "rxvt");
   const bool st = starts_with(env.term, "st-") || equals(env.term, "st");
-  kind.asks_modes = !kind.linux_console;
+  // GNU screen answers none of them, and may show what it does not know.
+  kind.asks_modes = !kind.linux_console && !in_screen;
   // st takes CSI ? u for a cursor restore; rxvt, the console and screen
   // know nothing of the protocol.
   kind.asks_keyboard = !kind.linux_console && !st && !kind.rxvt && !in_screen;
