@@ -13,6 +13,7 @@
 #include "installer/state.hpp"
 #include "installer/title_step.hpp"
 #include "installer/uninstall.hpp"
+#include "message/escaped.hpp"
 
 namespace ivra::installer {
 
@@ -97,10 +98,13 @@ class Run {
     if (request_.job == Job::uninstall) {
       ask_board_paths(console_, state_, [this](int question) { question_ = question; });
       step_ = Step::hook;
-      run_restore(console_, state_, earlier_text());
+      const console::CpString& text = earlier_text();
+      tell_command();
+      run_restore(console_, state_, text);
     }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
     step_ = Step::hook;
+    tell_command();
     run_hook(console_, state_);
   }
 
@@ -115,14 +119,18 @@ class Run {
     }
     const console::CpString text(*earlier.text);
     if (const auto c = uncarried_character(text)) {
-      refusal_ = "the earlier text of entry 418, \"" + shown_text(*earlier.text) + "\", holds " +
-                 shown_text(std::string(1, *c)) +
+      refusal_ = "the earlier text of entry 418, \"" + message::escaped_controls(*earlier.text) +
+                 "\", holds " + message::escaped_controls(std::string(1, *c)) +
                  ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back";
       refusal_kind_ = NoEarlierText::uncarried_text;
       throw Failure(console::failure::illegal_function_call);
     }
     restore_text_ = text;
     return *restore_text_;
+  }
+
+  void tell_command() const {
+    if (request_.before_command) request_.before_command(text_file(state_).str(), new_text().str());
   }
 
   // The command the run ran or would have run, without its redirection,
@@ -177,6 +185,7 @@ class Run {
       outcome.interpreter = run->interpreter;
       outcome.command_size = run->command_size;
       outcome.status = run->report.exit_status;
+      outcome.interpreter_failed = run->report.interpreter_failed;
       outcome.signal = run->report.signal;
       outcome.error = run->report.error;
       outcome.leftovers = run->report.leftovers;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/failure.hpp"
+#include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
 
 namespace ivra::installer {
@@ -42,9 +43,11 @@ std::string interpreter_words(const Outcome& o) {
   return "the command interpreter " + o.interpreter;
 }
 
-// The command interpreter's own failures, told as what they were; any other
-// status is the utility's.
+// The command interpreter's own failures, told as what they were when it
+// told them as its own; any other status is the utility's, 122 to 127 too.
 std::string status_words(const Outcome& o) {
+  if (!o.interpreter_failed)
+    return "the board's text utility ended with status " + std::to_string(o.status);
   switch (o.status) {
     case status_of(InterpreterStatus::not_found):
       return "the command interpreter found no " + o.utility;
@@ -61,6 +64,18 @@ std::string status_words(const Outcome& o) {
     default:
       return "the board's text utility ended with status " + std::to_string(o.status);
   }
+}
+
+// What entry 418 was found to hold, read back after an end by a signal that
+// nothing in the program could hear.
+std::string read_back_words(const Outcome& o) {
+  if (o.entry_now) {
+    return "; entry 418 of " + o.text_file + " holds \"" + message::escaped_controls(*o.entry_now) +
+           "\"";
+  }
+  if (!o.entry_problem.empty())
+    return "; entry 418 of " + o.text_file + " could not be read back: " + o.entry_problem;
+  return {};
 }
 
 std::string what_happened(const Outcome& o) {
@@ -106,9 +121,9 @@ std::string what_happened(const Outcome& o) {
     case OutcomeKind::ending_signal:
       return "ended by " + signal_words(o.signal) + ", and the command with it";
     case OutcomeKind::killed:
-      return "ended by " + signal_words(o.signal);
+      return "ended by " + signal_words(o.signal) + read_back_words(o);
     case OutcomeKind::killed_after_install:
-      return "then ended by " + signal_words(o.signal);
+      return "then ended by " + signal_words(o.signal) + read_back_words(o);
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +
