@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/sequences.hpp"
 #include "platform/posix/terminal_kind.hpp"
 #include "tools/dos_link.hpp"
 
@@ -62,7 +63,16 @@ DosTerminalView::DosTerminalView(int fd, const DosScreen& start, bool erase)
 
 DosTerminalView::~DosTerminalView() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  write_all(renderer_.leave(cursor_));
+  // The modes the view changed, as a terminal has them by default: the
+  // cursor shown in its own shape, autowrap on.
+  const platform::posix::TerminalKind kind = platform::posix::TerminalKind::from_environment(
+      platform::posix::TerminalEnvironment::current());
+  const std::string found =
+      std::string(kind.linux_console ? platform::posix::seq::kLinuxShapeDefault
+                                     : platform::posix::seq::kShapeDefault) +
+      std::string(platform::posix::seq::kCursorShow) +
+      std::string(platform::posix::seq::kAutowrapOn);
+  write_all(renderer_.leave(cursor_, found));
   if (saved_) ::tcsetattr(fd_, TCSADRAIN, &*saved_);
 }
 
