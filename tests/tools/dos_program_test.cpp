@@ -210,6 +210,11 @@ TEST_F(DosProgramTest, TheScreenIsSeenAndStandardInputIsTheKeys) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "(The DOS program switched to graphics mode 13h, which is not shown here.)\nBACK\n");
+
+  // Handle 2 is DOS's screen, also with standard output sent to NUL.
+  run = command("C:\\DOS\\STDERR >nul");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "to standard error\n");
 }
 
 // The processes that run in a folder under `folder`, or name it in their
