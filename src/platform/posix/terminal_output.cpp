@@ -152,9 +152,35 @@ std::string TerminalOutput::leave(bool too_small) const {
                    : renderer_->leave(cursor());
 }
 
+TerminalOutput::EndCursor TerminalOutput::end_cursor(bool by_signal) const {
+  if (prompt_row_ && (line_follows_ || by_signal)) return {{*prompt_row_, 1}};
+  // Whatever comes next (the shell's prompt) starts at a row's start, and
+  // never over what the screen shows.
+  const Position at = cursor();
+  if (at.col == 1) return {at};
+  bool drawn = false;
+  if (kept_) {
+    const Row& row = kept_->grid[static_cast<std::size_t>(at.row - 1)];
+    for (int col = 1; col < at.col && !drawn; ++col) {
+      const Cell& cell = row[static_cast<std::size_t>(col - 1)];
+      const bool blank_glyph = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
+      drawn = cell.known && (!blank_glyph || cell.attr.background() != 0);
+    }
+  }
+  if (!drawn) return {{at.row, 1}};
+  if (at.row < kRows) return {{at.row + 1, 1}};
+  return {{at.row, 1}, true};
+}
+
+std::string TerminalOutput::end(bool too_small, bool by_signal) const {
+  if (too_small) return leave(true);
+  const EndCursor back = end_cursor(by_signal);
+  return renderer_->leave(back.at) + (back.line_feed ? "\n" : "");
+}
+
 const std::string& TerminalOutput::publish_reset(bool too_small) {
   if (!renderer_) return published_reset_;
-  std::string reset = leave(too_small);
+  std::string reset = end(too_small, true);
   if (reset != published_reset_) {
     signals_.publish_reset(reset);
     published_reset_ = std::move(reset);

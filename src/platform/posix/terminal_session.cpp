@@ -92,7 +92,7 @@ TerminalSession::~TerminalSession() {
     // The end is the last wait: the final screen and the hand-back go out
     // together, and the guard has nothing left to send.
     std::string out = pending_bytes();
-    out += output_.publish_reset(state_ == State::too_small);
+    out += output_.end(state_ == State::too_small, false);
     output_.write_burst(out);
     // No reply may be left for the next program to read.
     (void)input_.await_replies();
