@@ -201,6 +201,7 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
 // the terminal's own encoding, so that it stays on the screen to be read.
 int finish(ivra::installer::Outcome outcome) {
   ivra::look_for_ppe(outcome);
+  ivra::note_unmapped_drive(outcome);
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     // On the terminal the preview takes the place of the hook screen below
@@ -245,6 +246,11 @@ int main(int argc, char** argv) {
           "  --uninstall    puts entry 418 back to its text from before the install,\n"
           "                 from the backups; asks (or takes --utility-dir and\n"
           "                 --text-dir for) the first two folders only\n"
+          "\n"
+          "Environment: COMSPEC names the command interpreter; ivra-command maps each\n"
+          "DOS drive to the host folder in IVRA_DRIVE_C (any letter; the current\n"
+          "drive, IVRA_CURRENT_DRIVE or else C:, is the host's / when it has none);\n"
+          "IVRA_COLOURS=16 or 24bit chooses the colours.\n"
           "\n"
           "Exit status: 0 installed (uninstalled; a dry run that would run the\n"
           "command); 1 not installed, or refused at the start; 2 a usage error;\n"

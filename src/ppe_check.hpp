@@ -12,4 +12,10 @@ namespace ivra {
 // leaves the outcome alone.
 void look_for_ppe(installer::Outcome& outcome);
 
+// After the interpreter found no utility, sets outcome.unmapped_drive when
+// the utility's drive (its own letter, else the current drive) has no
+// IVRA_DRIVE_ variable in the environment the interpreter was given, which
+// is this program's.
+void note_unmapped_drive(installer::Outcome& outcome);
+
 }  // namespace ivra

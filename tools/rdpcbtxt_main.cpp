@@ -51,7 +51,7 @@ std::size_t record_number(std::string_view digits, std::size_t last) {
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), record);
   if (digits.empty() || end != digits.data() + digits.size() || error != std::errc() ||
       record > last) {
-    throw ToolError("There is no record " + std::string(digits) + ": the file has records 0 to " +
+    throw ToolError("There is no entry " + std::string(digits) + ": the file has entries 0 to " +
                     std::to_string(last));
   }
   return record;
@@ -73,7 +73,7 @@ void print_earliest(const ivra::tools::DriveMap& drives, std::string_view name,
   const std::size_t record = record_number(digits, std::numeric_limits<std::size_t>::max() / 80);
   const auto kept = ivra::tools::earliest_kept_record(drives.resolve(name), record);
   if (!kept) {
-    throw ToolError("No backup of " + std::string(name) + " keeps record " + std::string(digits));
+    throw ToolError("No backup of " + std::string(name) + " keeps entry " + std::string(digits));
   }
   print_text(kept->text);
 }
@@ -96,7 +96,7 @@ void write_listing(const ivra::tools::PcbText& file) {
   ::umask(mask);
   ivra::tools::write_file_atomically(std::string(kListingName), ivra::tools::listing(file),
                                      0666 & ~mask, ivra::tools::system_write());
-  std::printf("Listing of %zu records written to %s\n", file.last_record() + 1, written.c_str());
+  std::printf("Listing of %zu entries written to %s\n", file.last_record() + 1, written.c_str());
 }
 
 }  // namespace
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
           "Reads the PCBTEXT file FILE, a DOS path; drives map to host folders\n"
           "through IVRA_DRIVE_C=/folder (any letter).\n"
           "  rdpcbtxt FILE        writes the listing PCBTEXT.LST in the current folder\n"
-          "  rdpcbtxt FILE N      prints the text of record N\n"
-          "  rdpcbtxt FILE N /O   prints the earliest text of record N that the backups\n"
+          "  rdpcbtxt FILE N      prints the text of entry N\n"
+          "  rdpcbtxt FILE N /O   prints the earliest text of entry N that the backups\n"
           "                       of FILE keep (FILE.ORG, else FILE.BAK)\n",
       .min_operands = 1,
       .max_operands = 3};
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   if (operands.size() > 2) return ivra::cli::usage_error(kSynopsis, "too many arguments");
   if (operands.empty()) return ivra::cli::usage_error(kSynopsis, "no file given");
   if (earliest && operands.size() != 2)
-    return ivra::cli::usage_error(kSynopsis, "/O needs a record number N");
+    return ivra::cli::usage_error(kSynopsis, "/O needs an entry number N");
   try {
     const ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
     if (earliest) {

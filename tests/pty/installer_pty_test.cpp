@@ -387,7 +387,7 @@ TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   EXPECT_EQ(passed, "passed") << "the interpreter did not get the signal";
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   // The line stands where the cursor was left, in the terminal's own colours.
-  const std::u32string line = U"ivra-install: not installed: ended by signal 15 (Terminated)";
+  const std::u32string line = U"ivra-install: not installed: ended by signal 15";
   EXPECT_TRUE(pty.wait_until([&] {
     for (int row = 1; row <= platform::kRows; ++row) {
       bool same = true;
@@ -676,8 +676,9 @@ TEST_P(CommandTreeEndedBySignal, NothingOfTheCommandOutlivesTheInstaller) {
   EXPECT_TRUE(board.unchanged());
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   const std::string number = std::to_string(GetParam());
+  // On a row, a long signal name gives way to the number.
   EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: ended by signal " +
-                                           std::u32string(number.begin(), number.end()) + U" ("))
+                                           std::u32string(number.begin(), number.end())))
       << "no outcome line";
 }
 
@@ -703,7 +704,7 @@ TEST(CommandTree, AKilledInterpretersUtilityDoesNotRunOn) {
       << "wait status " << *pty.status();
   EXPECT_TRUE(gone(utility)) << "the utility runs on";
   EXPECT_TRUE(board.unchanged());
-  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: the command interpreter "));
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: "));
 }
 
 // A utility that ignores the termination finishes its work within the

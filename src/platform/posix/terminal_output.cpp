@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <time.h>
 
+#include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/sequences.hpp"
@@ -16,12 +18,21 @@ std::optional<WindowSize> window_size(int tty) {
   return WindowSize{ws.ws_row, ws.ws_col};
 }
 
-std::string tmux_row_hint(bool in_tmux, WindowSize size) {
-  if (!in_tmux || size.rows >= kRows) return {};
+bool tmux_status_line_on() {
+  // tmux's own answer, from the server the TMUX variable names: "on" is one
+  // status row ("off", or 2 to 5 rows, make the hint wrong).
+  FILE* tmux = ::popen("tmux display-message -p '#{status}' 2>/dev/null", "r");
+  if (tmux == nullptr) return false;
+  char answer[16] = {};
+  const bool read = std::fgets(answer, sizeof answer, tmux) != nullptr;
+  ::pclose(tmux);
+  return read && std::string_view(answer) == "on\n";
+}
+
+std::string tmux_row_hint(bool status_line_on, WindowSize size) {
+  if (!status_line_on || size.rows != kRows - 1 || size.cols < kCols) return {};
   return " Inside tmux the status line takes a row: turn it off (tmux set status off) or make "
-         "the window " +
-         std::to_string(kRows - size.rows) + (size.rows == kRows - 1 ? " row" : " rows") +
-         " taller.";
+         "the window 1 row taller.";
 }
 
 TerminalOutput::TerminalOutput(int tty, SignalGuard& signals, Options options,
@@ -137,7 +148,8 @@ std::optional<std::string> TerminalOutput::take_size() {
   return renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
          std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
          std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
-         std::to_string(size->rows) + ". Enlarge it." + tmux_row_hint(kind_.in_tmux, *size);
+         std::to_string(size->rows) + ". Enlarge it." +
+         tmux_row_hint(kind_.in_tmux && size->rows == kRows - 1 && tmux_status_line_on(), *size);
 }
 
 Position TerminalOutput::cursor() const {

@@ -28,9 +28,12 @@ struct WindowSize {
 
 // The terminal's size; empty when it does not say (a serial line may not).
 std::optional<WindowSize> window_size(int tty);
-// What to tell a user inside tmux whose terminal of `size` is short of the
-// screen's rows (tmux's status line takes one); empty elsewhere.
-std::string tmux_row_hint(bool in_tmux, WindowSize size);
+// Whether tmux, asked, says its status line is on (one row).
+bool tmux_status_line_on();
+// What to tell a user inside tmux with its status line on, whose terminal
+// of `size` is one row short of the screen (the row the status line
+// takes); empty otherwise.
+std::string tmux_row_hint(bool status_line_on, WindowSize size);
 
 class TerminalOutput {
  public:

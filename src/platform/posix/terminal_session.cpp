@@ -49,7 +49,9 @@ std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env)
   return "ivra-install: the terminal is " + std::to_string(size->cols) + " columns by " +
          std::to_string(size->rows) + " rows; the installer needs at least " +
          std::to_string(kCols) + " by " + std::to_string(kRows) + "." +
-         tmux_row_hint(env.tmux != nullptr && *env.tmux != '\0', *size);
+         tmux_row_hint(env.tmux != nullptr && *env.tmux != '\0' && size->rows == kRows - 1 &&
+                           tmux_status_line_on(),
+                       *size);
 }
 
 TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
