@@ -201,7 +201,7 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
 // the terminal's own encoding, so that it stays on the screen to be read.
 int finish(ivra::installer::Outcome outcome) {
   ivra::look_for_ppe(outcome);
-  ivra::note_unmapped_drive(outcome);
+  ivra::note_drive_mapping(outcome);
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     // On the terminal the preview takes the place of the hook screen below

@@ -12,10 +12,11 @@ namespace ivra {
 // leaves the outcome alone.
 void look_for_ppe(installer::Outcome& outcome);
 
-// After the interpreter found no utility, sets outcome.unmapped_drive when
-// the utility's drive (its own letter, else the current drive) has no
-// IVRA_DRIVE_ variable in the environment the interpreter was given, which
-// is this program's.
-void note_unmapped_drive(installer::Outcome& outcome);
+// What the drive variables in the environment the interpreter was given
+// (this program's) say about its failure: after it found no utility,
+// outcome.unmapped_drive when the utility's drive (its own letter, else the
+// current drive) has no IVRA_DRIVE_ variable; after a drive error,
+// outcome.drive_problem, the variable or the drive that stops it.
+void note_drive_mapping(installer::Outcome& outcome);
 
 }  // namespace ivra

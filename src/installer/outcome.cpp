@@ -75,6 +75,9 @@ std::string status_words(const Outcome& o) {
       return "the command interpreter ended " + o.utility +
              " when it ran past its time (IVRA_DOS_TIMEOUT sets it)";
     case status_of(InterpreterStatus::drive_error):
+      if (!o.drive_problem.empty())
+        return "the command interpreter met a drive with no folder mapped to it (" +
+               o.drive_problem + ")";
       return "the command interpreter met a drive with no folder mapped to it "
              "(IVRA_DRIVE_<letter> and IVRA_CURRENT_DRIVE map them)";
     case status_of(InterpreterStatus::redirection_failed):
@@ -206,8 +209,8 @@ Pieces short_reason(const Outcome& o, bool terse) {
             const std::string drive(1, o.unmapped_drive);
             return {{": found no "},
                     name(o.utility),
-                    {" (no IVRA_DRIVE_" + drive + ": " + drive + ": is " +
-                     (rooted(o.utility) ? "/" : "./") + ")"}};
+                    {std::string(rooted(o.utility) ? " on /" : " in ./") + " (no IVRA_DRIVE_" +
+                     drive + ")"}};
           }
           return {{": the interpreter found no "}, name(o.utility)};
         case status_of(InterpreterStatus::cannot_start):
@@ -217,6 +220,7 @@ Pieces short_reason(const Outcome& o, bool terse) {
         case status_of(InterpreterStatus::timed_out):
           return {{": "}, name(o.utility), {" ran past IVRA_DOS_TIMEOUT"}};
         case status_of(InterpreterStatus::drive_error):
+          if (!o.drive_problem.empty()) return {{": drive error: " + o.drive_problem}};
           return {{": unmapped drive (IVRA_DRIVE_x, IVRA_CURRENT_DRIVE)"}};
         case status_of(InterpreterStatus::redirection_failed):
           return {{": the interpreter could not open the redirection"}};

@@ -66,6 +66,9 @@ struct Outcome {
   // The utility not found on a drive that has no folder of its own (no
   // IVRA_DRIVE_ variable for it): that drive's letter.
   char unmapped_drive = 0;
+  // The interpreter's drive error: what in the drive variables it was given
+  // stops it ("IVRA_CURRENT_DRIVE is empty"), when that can be told.
+  std::string drive_problem;
 };
 
 // 0 after the success box; 128 + n for a death by signal n; 1 otherwise.

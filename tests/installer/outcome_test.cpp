@@ -221,7 +221,7 @@ TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
         o.status = 127;
         o.unmapped_drive = 'C';
       },
-      {"found no", "\\mkpcbtxt", "IVRA_DRIVE_C", "C: is /"});
+      {"found no", "\\mkpcbtxt", "on /", "IVRA_DRIVE_C"});
   add("timed out", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 124; },
       {"\\mkpcbtxt", "IVRA_DOS_TIMEOUT"});
   add("cannot start", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 126; },
@@ -230,6 +230,12 @@ TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
       {"could not take the command apart"});
   add("drive", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 123; },
       {"IVRA_DRIVE_", "IVRA_CURRENT_DRIVE"});
+  add("drive, told", OutcomeKind::utility_failed,
+      [](Outcome& o) {
+        o.status = 123;
+        o.drive_problem = "IVRA_CURRENT_DRIVE names no drive";
+      },
+      {"IVRA_CURRENT_DRIVE names no drive"});
   add("redirection", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 122; },
       {"redirection"});
   add("utility's status", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 121; },
