@@ -97,10 +97,13 @@ class Run {
     if (request_.job == Job::uninstall) {
       ask_board_paths(console_, state_, [this](int question) { question_ = question; });
       step_ = Step::hook;
-      run_restore(console_, state_, earlier_text());
+      const console::CpString& text = earlier_text();
+      tell_command();
+      run_restore(console_, state_, text);
     }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
     step_ = Step::hook;
+    tell_command();
     run_hook(console_, state_);
   }
 
@@ -110,16 +113,23 @@ class Run {
     EarlierText earlier = request_.backups->earliest_entry(text_file(state_).str());
     if (!earlier.text) {
       refusal_ = earlier.problem;
+      refusal_kind_ = earlier.kind;
       throw Failure(console::failure::illegal_function_call);
     }
     const console::CpString text(*earlier.text);
     if (const auto c = uncarried_character(text)) {
-      refusal_ = "the earlier text of entry 418, \"" + *earlier.text + "\", holds " +
-                 std::string(1, *c) + ", which the command line cannot carry";
+      refusal_ = "the earlier text of entry 418, \"" + shown_text(*earlier.text) + "\", holds " +
+                 shown_text(std::string(1, *c)) +
+                 ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back";
+      refusal_kind_ = NoEarlierText::uncarried_text;
       throw Failure(console::failure::illegal_function_call);
     }
     restore_text_ = text;
     return *restore_text_;
+  }
+
+  void tell_command() const {
+    if (request_.before_command) request_.before_command(text_file(state_).str(), new_text().str());
   }
 
   // The command the run ran or would have run, without its redirection,
@@ -211,6 +221,7 @@ class Run {
     if (!refusal_.empty()) {
       outcome.kind = OutcomeKind::refused;
       outcome.refusal = refusal_;
+      outcome.refusal_kind = refusal_kind_;
       return outcome;
     }
     const auto& run = console_.last_command();
@@ -271,6 +282,7 @@ class Run {
   // What an uninstall found out on its way, for its end to tell.
   std::optional<console::CpString> restore_text_;  // the text entry 418 is set back to
   std::string refusal_;                            // why it was refused before the command
+  NoEarlierText refusal_kind_ = NoEarlierText::none;
 };
 
 }  // namespace

@@ -87,6 +87,15 @@ std::string status_words(const Outcome& o) {
   }
 }
 
+// What entry 418 was found to hold, read back after an end by a signal that
+// nothing in the program could hear.
+std::string read_back_words(const Outcome& o) {
+  if (o.entry_now) return "; entry 418 of " + o.text_file + " holds \"" + *o.entry_now + "\"";
+  if (!o.entry_problem.empty())
+    return "; entry 418 of " + o.text_file + " could not be read back: " + o.entry_problem;
+  return {};
+}
+
 std::string what_happened(const Outcome& o) {
   switch (o.kind) {
     case OutcomeKind::installed:
@@ -130,9 +139,9 @@ std::string what_happened(const Outcome& o) {
     case OutcomeKind::ending_signal:
       return "ended by " + signal_words(o.signal) + ", and the command with it";
     case OutcomeKind::killed:
-      return "ended by " + signal_words(o.signal);
+      return "ended by " + signal_words(o.signal) + read_back_words(o);
     case OutcomeKind::killed_after_install:
-      return "then ended by " + signal_words(o.signal);
+      return "then ended by " + signal_words(o.signal) + read_back_words(o);
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +
@@ -253,9 +262,18 @@ Pieces short_reason(const Outcome& o, bool terse) {
     case OutcomeKind::ending_signal:
       return {{": ended by " + signal + ", and the command with it"}};
     case OutcomeKind::killed:
-      return {{": ended by " + signal}};
-    case OutcomeKind::killed_after_install:
-      return {{": then ended by " + signal}};
+    case OutcomeKind::killed_after_install: {
+      Pieces pieces{
+          {(o.kind == OutcomeKind::killed ? ": ended by " : ": then ended by ") + signal}};
+      if (o.entry_now) {
+        pieces.push_back({"; entry 418 holds \""});
+        pieces.push_back(name(*o.entry_now));
+        pieces.push_back({"\""});
+      } else if (!o.entry_problem.empty()) {
+        pieces.push_back({"; entry 418 unread"});
+      }
+      return pieces;
+    }
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return {{": failure " + std::to_string(o.failure) + ", " +
@@ -276,7 +294,8 @@ std::string without_middle(const std::string& text, std::size_t size) {
   if (text.size() <= size || size <= kGap.size()) return text.substr(0, size);
   const std::size_t keep = size - kGap.size();
   // A path keeps its last name whole where it can; words keep their start.
-  const std::size_t last = text.find_last_of("\\/");
+  const std::size_t last =
+      text.find(' ') == std::string::npos ? text.find_last_of("\\/") : std::string::npos;
   std::size_t tail = last == std::string::npos ? keep / 3 : keep - keep / 3;
   if (last != std::string::npos && text.size() - last + 2 <= keep)
     tail = std::max(tail, text.size() - last);

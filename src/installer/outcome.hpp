@@ -4,6 +4,7 @@
 // when the install was done, so that a script can tell.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "installer/request.hpp"
@@ -63,6 +64,11 @@ struct Outcome {
   std::string text_file;
   std::string new_text;
   std::string refusal;  // why an uninstall was refused
+  NoEarlierText refusal_kind = NoEarlierText::none;
+  // Killed outright once the command had started: entry 418 as read back
+  // after its tree was ended, or why it could not be read.
+  std::optional<std::string> entry_now;
+  std::string entry_problem;
   // The utility not found on a drive that has no folder of its own (no
   // IVRA_DRIVE_ variable for it): that drive's letter.
   char unmapped_drive = 0;

@@ -4,6 +4,7 @@
 // installer opens no file of the board itself; the text kept in the board's
 // backups is handed in by the program's host side.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,10 +12,23 @@ namespace ivra::installer {
 
 enum class Job { install, uninstall };
 
+// Why an uninstall has no earlier text to set back, each its own kind, so
+// that a caller can tell them apart without the words.
+enum class NoEarlierText {
+  none,
+  unreadable_file,      // the text file cannot be read where the command would find it
+  no_backup,            // no FILE.ORG: the board's tools never changed the file
+  untrusted_backup,     // what stands at FILE.ORG's name is not a backup of this file
+  nothing_to_put_back,  // FILE.ORG's entry 418 is what the file holds now
+  colour_differs,       // the command keeps the entry's colour, and FILE.ORG's differs
+  uncarried_text,       // the text holds what the command line cannot carry
+};
+
 // Entry 418's text from before its first change, or why there is none.
 struct EarlierText {
   std::optional<std::string> text;  // code page 437
   std::string problem;              // a clause: "no backup of C:\PCB\GEN\pcbtext holds ..."
+  NoEarlierText kind = NoEarlierText::none;
 };
 
 class BoardBackups {
@@ -29,6 +43,12 @@ struct Request {
   Job job = Job::install;
   // An uninstall reads the earlier text here; never null for one.
   BoardBackups* backups = nullptr;
+  // Told, once the command is built and before it runs, the text file as the
+  // command names it and the text the command sets entry 418 to (code page
+  // 437): should the program be killed outright, its supervisor can then
+  // read back what became of it.
+  std::function<void(const std::string& text_file, const std::string& new_text)> before_command =
+      nullptr;
 };
 
 }  // namespace ivra::installer

@@ -20,7 +20,7 @@ EntryNow read_entry(const std::string& path, const std::string& name) {
     const tools::LockedFile file(path, name);
     const tools::PcbText text = tools::read_pcbtext(file, name);
     if (text.last_record() < kHookEntry) {
-      now.problem = "it has records 1 to " + std::to_string(text.last_record()) + " only";
+      now.problem = "it has entries 1 to " + std::to_string(text.last_record()) + " only";
       return now;
     }
     now.text = std::string(text.text(kHookEntry));
@@ -51,36 +51,63 @@ EntryNow read_entry_now(const std::string& text_file) {
 }
 
 installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_file) {
+  using installer::NoEarlierText;
   installer::EarlierText earlier;
+  const auto refuse = [&](NoEarlierText kind, const std::string& problem) {
+    earlier.kind = kind;
+    earlier.problem = problem;
+    return earlier;
+  };
+  std::string problem;
+  const auto path = host_path(text_file, problem);
+  if (!path) return refuse(NoEarlierText::unreadable_file, problem);
+  const std::string file_path = tools::real_path(*path);
   const std::string whose = "entry 418 of " + text_file;
-  const auto path = host_path(text_file, earlier.problem);
-  if (!path) return earlier;
-  const EntryNow now = read_entry(*path, text_file);
-  if (!now.read) {
-    earlier.problem = whose + " cannot be read: " + now.problem;
-    return earlier;
-  }
-  std::optional<tools::KeptRecord> kept;
   try {
-    kept = tools::earliest_kept_record(*path, kHookEntry);
+    // The file and its original are read under the file's lock, so that
+    // they are compared as one change left them.
+    const tools::LockedFile file(file_path, text_file);
+    const tools::PcbText now = tools::read_pcbtext(file, text_file);
+    if (now.last_record() < kHookEntry) {
+      return refuse(NoEarlierText::unreadable_file,
+                    whose + " cannot be read: it has entries 1 to " +
+                        std::to_string(now.last_record()) + " only");
+    }
+    std::optional<tools::KeptRecord> kept;
+    try {
+      kept = tools::kept_record(file_path, now, kHookEntry);
+    } catch (const tools::ToolError& error) {
+      return refuse(NoEarlierText::untrusted_backup,
+                    "the earlier text of entry 418 cannot be trusted: " +
+                        std::string(error.what()) + "; " + text_file + " is left as it is");
+    }
+    if (!kept) {
+      return refuse(NoEarlierText::no_backup,
+                    "no backup of " + text_file + " holds an earlier text of entry 418");
+    }
+    const std::string text_now(now.text(kHookEntry));
+    if (kept->colour != now.colour(kHookEntry)) {
+      // The command sets the text and keeps the colour: it could not put the
+      // entry back byte for byte.
+      return refuse(NoEarlierText::colour_differs,
+                    "the earlier colour of entry 418, " + tools::escaped({&kept->colour, 1}) +
+                        ", is not its colour now, " +
+                        tools::escaped(std::string(1, now.colour(kHookEntry))) +
+                        ", and the command keeps the colour");
+    }
+    if (kept->text == text_now) {
+      return refuse(NoEarlierText::nothing_to_put_back,
+                    "no backup of " + text_file +
+                        " holds an earlier text of entry 418 (it holds \"" +
+                        tools::escaped(text_now) + "\", as the file does)");
+    }
+    earlier.text = kept->text;
   } catch (const tools::ToolError& error) {
-    earlier.problem = "the backups of " + text_file + " cannot be read: " + error.what();
-    return earlier;
+    return refuse(NoEarlierText::unreadable_file, whose + " cannot be read: " + error.what());
   } catch (const std::bad_alloc&) {
-    earlier.problem = "not enough memory to read the backups of " + text_file;
-    return earlier;
+    return refuse(NoEarlierText::unreadable_file,
+                  "not enough memory to read " + text_file + " and its backups");
   }
-  if (!kept) {
-    earlier.problem = "no backup of " + text_file + " holds an earlier text of entry 418";
-    return earlier;
-  }
-  if (kept->text == now.text) {
-    earlier.problem = "no backup of " + text_file +
-                      " holds an earlier text of entry 418 (it holds \"" + now.text +
-                      "\", as the file does)";
-    return earlier;
-  }
-  earlier.text = kept->text;
   return earlier;
 }
 

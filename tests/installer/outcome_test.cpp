@@ -268,6 +268,18 @@ TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
   add("ending signal", OutcomeKind::ending_signal, none, {"signal 27", "the command"});
   add("killed", OutcomeKind::killed, none, {"signal 27"});
   add("killed after install", OutcomeKind::killed_after_install, none, {"installed", "signal 27"});
+  add("killed outright, read back", OutcomeKind::killed,
+      [](Outcome& o) {
+        o.text_file = "C:\\" + std::string(60, 'T') + "\\PCBTEXT";
+        o.entry_now = std::string(79, 'e');
+      },
+      {"signal 27", "entry 418 holds \"eee", "eee\""});
+  add("killed outright, unread", OutcomeKind::killed_after_install,
+      [](Outcome& o) {
+        o.text_file = "C:\\PCB\\GEN\\PCBTEXT";
+        o.entry_problem = "C:\\PCB\\GEN\\PCBTEXT is still locked after 30 seconds";
+      },
+      {"installed", "signal 27", "entry 418 unread"});
   add("failure", OutcomeKind::failed, [](Outcome& o) { o.failure = 16; },
       {"16", "String formula too complex"});
   add("PPE not found", OutcomeKind::installed, [](Outcome& o) { o.ppe = PpeCheck::not_found; },

@@ -28,6 +28,7 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     int status;
     std::string line;
     std::string command = "";  // the interpreter's command, when it ran
+    NoEarlierText kind = NoEarlierText::none;
   };
   const Case cases[] = {
       {{"Press (Enter) to continue", ""},
@@ -45,11 +46,32 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
       // What would end the quotes or redirect is never put on the command line.
       {{"Say \"yes\"", ""},
        1,
-       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Say "yes"", holds ", which the command line cannot carry)"},
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Say "yes"", holds ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       "",
+       NoEarlierText::uncarried_text},
       {{"Press <Enter>", ""},
        1,
-       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Press <Enter>", holds <, which the command line cannot carry)"},
-      {{"a | b", ""}, 1, ""},
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Press <Enter>", holds <, which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       "",
+       NoEarlierText::uncarried_text},
+      {{"a | b", ""}, 1, "", "", NoEarlierText::uncarried_text},
+      // A NUL would cut the text on the command line, and an ESC act on the
+      // terminal in the line that names it: refused, every byte shown.
+      {{std::string("abc\0def\x1B[2J", 11), ""},
+       1,
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "abc\x00def\x1B[2J", holds \x00, which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       "",
+       NoEarlierText::uncarried_text},
+      // The kind the backups gave is the outcome's.
+      {{std::nullopt,
+        "the earlier colour of entry 418, 3, is not its colour now, 5, and the "
+        "command keeps the colour",
+        NoEarlierText::colour_differs},
+       1,
+       "ivra-install: not uninstalled: the earlier colour of entry 418, 3, is not its colour now, "
+       "5, and the command keeps the colour",
+       "",
+       NoEarlierText::colour_differs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -60,6 +82,7 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     auto p = rig.hp.platform();
     rig.outcome = run_installer(p, Request{Job::uninstall, &backups});
     EXPECT_EQ(exit_status(rig.outcome), c.status);
+    EXPECT_EQ(rig.outcome.refusal_kind, c.kind);
     if (!c.line.empty()) {
       EXPECT_EQ(rig.line(), c.line);
     }
