@@ -18,6 +18,7 @@
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
 #include "installer/ending.hpp"
+#include "message/escaped.hpp"
 #include "options/answer_keys.hpp"
 #include "options/board_file.hpp"
 #include "options/dry_run.hpp"
@@ -140,6 +141,8 @@ void publish_farewells(const FarewellBoard& board, ivra::installer::OutcomeKind 
   };
   for (int signo : posix::kTerminatingSignals) publish(signo);
   for (int signo : posix::kCrashSignals) publish(signo);
+  // Without a terminal an interrupt ends the program as they do.
+  publish(SIGINT);
 }
 
 // Once the command has done its work, a signal no longer means "not
@@ -325,7 +328,9 @@ int main(int argc, char** argv) {
   // Said before the first question, not after the third answer.
   const auto interpreter = ivra::options::find_interpreter();
   if (interpreter.problem) {
-    std::fprintf(stderr, "ivra-install: %s\n", interpreter.problem->c_str());
+    // It names what COMSPEC holds.
+    std::fprintf(stderr, "ivra-install: %s\n",
+                 ivra::message::escaped_for_message(*interpreter.problem).c_str());
     return 1;
   }
   ivra::options::BackupsOnDisk backups;

@@ -76,7 +76,7 @@ std::string drive_problem(const installer::Outcome& outcome) {
 }  // namespace
 
 void note_drive_mapping(installer::Outcome& outcome) {
-  if (outcome.kind != installer::OutcomeKind::utility_failed) return;
+  if (outcome.kind != installer::OutcomeKind::utility_failed || !outcome.interpreter_failed) return;
   using platform::InterpreterStatus;
   if (outcome.status == platform::status_of(InterpreterStatus::drive_error)) {
     outcome.drive_problem = drive_problem(outcome);

@@ -3,13 +3,19 @@
 // itself, or, for a DOS program, the DOS emulator; no host shell ever sees
 // the text.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
 #include "tools/command_error.hpp"
 #include "tools/command_line.hpp"
@@ -76,6 +82,35 @@ int run(const std::string& text) {
             [&] { return ivra::tools::run_program(*program, args, redirections); });
 }
 
+// The descriptor on which the caller hears of this interpreter's own
+// failures (see interpreter_status.hpp); -1 when it named none. Taken out
+// of the environment and kept from the program, so that the program's
+// statuses stay the program's, whatever it runs in turn.
+int failure_channel() {
+  const std::string variable(ivra::platform::kFailureChannelVariable);
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr) return -1;
+  const std::string text = value;
+  ::unsetenv(variable.c_str());
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  const int fd = std::stoi(text);
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (fd <= STDERR_FILENO || flags < 0) return -1;
+  ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  return fd;
+}
+
+void tell_failure(int channel, int status) {
+  if (channel < 0) return;
+  char told[8];
+  const int size = std::snprintf(told, sizeof told, "%03d\n", status);
+  ssize_t wrote = 0;
+  do {
+    wrote = ::write(channel, told, static_cast<std::size_t>(size));
+  } while (wrote < 0 && errno == EINTR);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +125,10 @@ int main(int argc, char** argv) {
           "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
           "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n"
           "A DOS program (.COM, .EXE, .BAT) runs in DOSBox, ended after\n"
-          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n",
+          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n"
+          "IVRA_COMMAND_FAILURE_FD names a descriptor on which it writes its own\n"
+          "failure's status (\"127\" and a line end), so that a program's own 127 is\n"
+          "told apart.\n",
       .min_operands = 1,
       .max_operands = ivra::cli::kAnyNumber};
   // The text after /C is the command line's, whatever it looks like.
@@ -103,10 +141,23 @@ int main(int argc, char** argv) {
     if (i > 1) text += ' ';
     text += arguments.operands[i];
   }
+  const int channel = failure_channel();
   try {
     return run(text);
   } catch (const CommandError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return ivra::platform::status_of(error.status());
+    // Program names and paths from the command line, as typed, line by
+    // line: a message may say two things (the command line holds no line
+    // end of its own).
+    std::string shown;
+    std::string_view rest = error.what();
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+      shown += ivra::message::escaped_for_message(rest.substr(0, end)) + "\n";
+      rest.remove_prefix(end + 1);
+    }
+    shown += ivra::message::escaped_for_message(rest);
+    std::fprintf(stderr, "%s\n", shown.c_str());
+    const int status = ivra::platform::status_of(error.status());
+    tell_failure(channel, status);
+    return status;
   }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/listing.hpp"
@@ -28,15 +29,19 @@
 
 namespace {
 
+using ivra::message::escaped_for_message;
 using ivra::tools::ToolError;
 
 constexpr std::string_view kListingName = "PCBTEXT.LST";
 
+// A line on standard error, whatever the names and numbers in it hold.
+void complain(const std::string& message) {
+  std::fprintf(stderr, "rdpcbtxt: %s\n", escaped_for_message(message).c_str());
+}
+
 ivra::tools::LockWait lock_wait() {
   ivra::tools::LockWait wait;
-  wait.notice = [](const std::string& message) {
-    std::fprintf(stderr, "rdpcbtxt: %s\n", message.c_str());
-  };
+  wait.notice = complain;
   return wait;
 }
 
@@ -97,7 +102,8 @@ void write_listing(const ivra::tools::PcbText& file) {
   ::umask(mask);
   ivra::tools::write_file_atomically(std::string(kListingName), ivra::tools::listing(file),
                                      0666 & ~mask, ivra::tools::system_write());
-  std::printf("Listing of %zu entries written to %s\n", file.last_record() + 1, written.c_str());
+  std::printf("Listing of %zu entries written to %s\n", file.last_record() + 1,
+              escaped_for_message(written).c_str());
 }
 
 }  // namespace
@@ -144,7 +150,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "rdpcbtxt: %s\n", error.what());
+    complain(error.what());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("rdpcbtxt: Not enough memory for the listing\n", stderr);

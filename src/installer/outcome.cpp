@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/failure.hpp"
+#include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
 
 namespace ivra::installer {
@@ -61,9 +62,11 @@ std::string drive_note(const Outcome& o) {
          (rooted(o.utility) ? "/" : "working folder") + ")";
 }
 
-// The command interpreter's own failures, told as what they were; any other
-// status is the utility's.
+// The command interpreter's own failures, told as what they were when it
+// told them as its own; any other status is the utility's, 122 to 127 too.
 std::string status_words(const Outcome& o) {
+  if (!o.interpreter_failed)
+    return "the board's text utility ended with status " + std::to_string(o.status);
   switch (o.status) {
     case status_of(InterpreterStatus::not_found):
       return "the command interpreter found no " + o.utility + drive_note(o);
@@ -90,7 +93,10 @@ std::string status_words(const Outcome& o) {
 // What entry 418 was found to hold, read back after an end by a signal that
 // nothing in the program could hear.
 std::string read_back_words(const Outcome& o) {
-  if (o.entry_now) return "; entry 418 of " + o.text_file + " holds \"" + *o.entry_now + "\"";
+  if (o.entry_now) {
+    return "; entry 418 of " + o.text_file + " holds \"" + message::escaped_controls(*o.entry_now) +
+           "\"";
+  }
   if (!o.entry_problem.empty())
     return "; entry 418 of " + o.text_file + " could not be read back: " + o.entry_problem;
   return {};
@@ -212,6 +218,8 @@ Pieces short_reason(const Outcome& o, bool terse) {
     case OutcomeKind::refused:
       return {{": "}, name(o.refusal)};
     case OutcomeKind::utility_failed:
+      if (!o.interpreter_failed)
+        return {{": the text utility ended with status " + std::to_string(o.status)}};
       switch (o.status) {
         case status_of(InterpreterStatus::not_found):
           if (o.unmapped_drive != 0) {
@@ -267,7 +275,7 @@ Pieces short_reason(const Outcome& o, bool terse) {
           {(o.kind == OutcomeKind::killed ? ": ended by " : ": then ended by ") + signal}};
       if (o.entry_now) {
         pieces.push_back({"; entry 418 holds \""});
-        pieces.push_back(name(*o.entry_now));
+        pieces.push_back(name(message::escaped_controls(*o.entry_now)));
         pieces.push_back({"\""});
       } else if (!o.entry_problem.empty()) {
         pieces.push_back({"; entry 418 unread"});

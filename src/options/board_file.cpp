@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/pcbtext_backup.hpp"
@@ -90,16 +91,17 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
       // The command sets the text and keeps the colour: it could not put the
       // entry back byte for byte.
       return refuse(NoEarlierText::colour_differs,
-                    "the earlier colour of entry 418, " + tools::escaped({&kept->colour, 1}) +
+                    "the earlier colour of entry 418, " +
+                        message::escaped_controls({&kept->colour, 1}) +
                         ", is not its colour now, " +
-                        tools::escaped(std::string(1, now.colour(kHookEntry))) +
+                        message::escaped_controls(std::string(1, now.colour(kHookEntry))) +
                         ", and the command keeps the colour");
     }
     if (kept->text == text_now) {
       return refuse(NoEarlierText::nothing_to_put_back,
                     "no backup of " + text_file +
                         " holds an earlier text of entry 418 (it holds \"" +
-                        tools::escaped(text_now) + "\", as the file does)");
+                        message::escaped_controls(text_now) + "\", as the file does)");
     }
     earlier.text = kept->text;
   } catch (const tools::ToolError& error) {

@@ -5,8 +5,10 @@
 //                 the three answers, typed at the questions as given
 //   --dry-run     everything up to the command, which is shown, not run
 //   --uninstall   entry 418 back to its text from before the install
-// Each takes its value as the next argument or after "=". They are taken out
-// of the command line here; what is left goes to the common parser.
+// Each takes its value as the next argument or after "="; a value that is
+// empty or starts with "-" only after "=" (--ppe-dir=-x), so that a folder
+// left out never takes the next option for one. They are taken out of the
+// command line here; what is left goes to the common parser.
 
 #include <array>
 #include <optional>

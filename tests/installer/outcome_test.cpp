@@ -58,7 +58,8 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   add(
       OutcomeKind::utility_failed, [](Outcome& o) { o.status = 1; }, 1,
       "not installed: the board's text utility ended with status 1: " + kCommand);
-  // The command interpreter's own failures, by the statuses it has for them.
+  // The command interpreter's own failures, by the statuses it has for
+  // them, when it told them as its own.
   const std::pair<int, std::string> own[] = {
       {127, R"(the command interpreter found no C:\PCB\mkpcbtxt)"},
       {126, R"(the command interpreter could not start C:\PCB\mkpcbtxt)"},
@@ -73,8 +74,17 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   };
   for (const auto& [status, words] : own) {
     add(
+        OutcomeKind::utility_failed,
+        [status = status](Outcome& o) {
+          o.status = status;
+          o.interpreter_failed = true;
+        },
+        1, "not installed: " + words + ": " + kCommand);
+    // Untold, the status is the utility's own, whatever its number.
+    add(
         OutcomeKind::utility_failed, [status = status](Outcome& o) { o.status = status; }, 1,
-        "not installed: " + words + ": " + kCommand);
+        "not installed: the board's text utility ended with status " + std::to_string(status) +
+            ": " + kCommand);
   }
   add(
       OutcomeKind::command_killed, [](Outcome& o) { o.signal = SIGKILL; }, 1,
@@ -161,6 +171,18 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   add(
       OutcomeKind::killed_after_install, [](Outcome& o) { o.signal = SIGHUP; }, 128 + SIGHUP,
       "installed: then ended by signal 1 (Hangup)");
+  // Read back after a death nothing could hear: the record's control bytes
+  // shown by their names, as in every message.
+  add(
+      OutcomeKind::killed,
+      [](Outcome& o) {
+        o.signal = SIGKILL;
+        o.text_file = "C:\\PCB\\GEN\\pcbtext";
+        o.entry_now = std::string("abc\x1b]2;x\a\0", 10);
+      },
+      128 + SIGKILL,
+      "not installed: ended by signal 9 (Killed); entry 418 of C:\\PCB\\GEN\\pcbtext holds "
+      "\"abc<ESC>]2;x<BEL><NUL>\"");
   add(
       OutcomeKind::failed, [](Outcome& o) { o.failure = 14; }, 1,
       "not installed: the installer failed: Out of string space (failure 14)");
@@ -211,7 +233,8 @@ TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
     o.utility = long_dir + "mkpcbtxt";
     o.ppe_file = long_dir + "ivra.ppe";
     o.interpreter = "/opt/" + std::string(80, 'i') + "/ivra-command";
-    o.signal = SIGPROF;  // the longest name among them
+    o.signal = SIGPROF;           // the longest name among them
+    o.interpreter_failed = true;  // for the statuses of its own failures
     fill(o);
     cases.push_back({std::move(name), o, std::move(cause)});
   };
@@ -313,6 +336,7 @@ TEST(Outcome, TheLineForTheLongestCommandFitsARow) {
   Outcome o = make(OutcomeKind::utility_failed);
   o.command = std::string(120, 'A');
   o.status = 127;
+  o.interpreter_failed = true;
   const std::string fitted = fitted_line(o, kTerminalLineColumns);
   // Too little of the command would show: what happened, whole.
   EXPECT_EQ(fitted,
