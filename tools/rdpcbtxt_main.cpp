@@ -11,8 +11,8 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,13 +51,20 @@ ivra::tools::PcbText read_pcbtext(const ivra::tools::DriveMap& drives, std::stri
   return ivra::tools::read_pcbtext(file, name);
 }
 
-std::size_t record_number(std::string_view digits, std::size_t last) {
+// A record number as typed: digits within the file's records. With /O the
+// count is not known yet (the backup is checked against the file later), so
+// only the digits are.
+std::size_t record_number(std::string_view digits, std::optional<std::size_t> last) {
   std::size_t record = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), record);
-  if (digits.empty() || end != digits.data() + digits.size() || error != std::errc() ||
-      record > last) {
+  const bool number =
+      !digits.empty() && end == digits.data() + digits.size() && error == std::errc();
+  if (!last && !number) {
+    throw ToolError("\"" + std::string(digits) + "\" is not an entry number");
+  }
+  if (last && (!number || record > *last)) {
     throw ToolError("There is no entry " + std::string(digits) + ": the file has entries 0 to " +
-                    std::to_string(last));
+                    std::to_string(*last));
   }
   return record;
 }
@@ -75,7 +82,7 @@ void print_text(std::string_view text) {
 // is read too, under its lock, to check that the backup is one of it.
 void print_earliest(const ivra::tools::DriveMap& drives, std::string_view name,
                     std::string_view digits) {
-  const std::size_t record = record_number(digits, std::numeric_limits<std::size_t>::max() / 80);
+  const std::size_t record = record_number(digits, std::nullopt);
   const auto kept =
       ivra::tools::earliest_kept_record(drives.resolve(name), name, record, lock_wait());
   if (!kept) {
@@ -118,7 +125,7 @@ int main(int argc, char** argv) {
           "  rdpcbtxt FILE        writes the listing PCBTEXT.LST in the current folder\n"
           "  rdpcbtxt FILE N      prints the text of entry N\n"
           "  rdpcbtxt FILE N /O   prints the earliest text of entry N that the backups\n"
-          "                       of FILE keep (FILE.ORG, else FILE.BAK)\n",
+          "                       of FILE keep (FILE.ORG, when it is a backup of FILE)\n",
       .min_operands = 1,
       .max_operands = 3};
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);

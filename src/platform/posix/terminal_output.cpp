@@ -143,12 +143,13 @@ std::optional<std::string> TerminalOutput::take_size() {
     take_extent(size);
     return std::nullopt;
   }
-  // The modes are given back while it is small: with autowrap on and no
-  // scroll region the line below is readable at any size.
-  return renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
-         std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
-         std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
-         std::to_string(size->rows) + ". Enlarge it." +
+  // With autowrap on and no scroll region the line below is readable at
+  // any size (the input modes stay: the run goes on).
+  return renderer_->leave(Position{1, 1},
+                          std::string(seq::kCursorShow) + std::string(seq::kAutowrapOn)) +
+         std::string(seq::kEraseScreen) + std::string(seq::kHome) + "The installer needs " +
+         std::to_string(kCols) + "x" + std::to_string(kRows) + "; this terminal is " +
+         std::to_string(size->cols) + "x" + std::to_string(size->rows) + ". Enlarge it." +
          tmux_row_hint(kind_.in_tmux && size->rows == kRows - 1 && tmux_status_line_on(), *size);
 }
 
@@ -157,27 +158,34 @@ Position TerminalOutput::cursor() const {
   return clipped(kept_->cursor);
 }
 
-std::string TerminalOutput::leave(bool too_small) const {
+std::string TerminalOutput::leave(bool too_small, bool to_child) const {
+  const std::string found = to_child ? modes_back_ : modes_back_ + colours_back_;
   // Too small, the terminal shows the line asking to enlarge it: it goes,
   // so that what comes after the program starts on a clean screen.
-  return too_small ? renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen)
-                   : renderer_->leave(cursor());
+  return too_small ? renderer_->leave(Position{1, 1}, found) + std::string(seq::kEraseScreen)
+                   : renderer_->leave(cursor(), found);
+}
+
+void TerminalOutput::set_colours(ColourMode colours) {
+  kind_.colours = colours;
+  if (renderer_) renderer_->set_colours(colours);
+  if (kept_) kept_->due = true;
 }
 
 TerminalOutput::EndCursor TerminalOutput::end_cursor(bool by_signal) const {
+  // Nothing drawn: the cursor stays where it was found.
+  if (!kept_) return {cursor()};
   if (prompt_row_ && (line_follows_ || by_signal)) return {{*prompt_row_, 1}};
   // Whatever comes next (the shell's prompt) starts at a row's start, and
   // never over what the screen shows.
   const Position at = cursor();
   if (at.col == 1) return {at};
   bool drawn = false;
-  if (kept_) {
-    const Row& row = kept_->grid[static_cast<std::size_t>(at.row - 1)];
-    for (int col = 1; col < at.col && !drawn; ++col) {
-      const Cell& cell = row[static_cast<std::size_t>(col - 1)];
-      const bool blank_glyph = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
-      drawn = cell.known && (!blank_glyph || cell.attr.background() != 0);
-    }
+  const Row& row = kept_->grid[static_cast<std::size_t>(at.row - 1)];
+  for (int col = 1; col < at.col && !drawn; ++col) {
+    const Cell& cell = row[static_cast<std::size_t>(col - 1)];
+    const bool blank_glyph = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
+    drawn = cell.known && (!blank_glyph || cell.attr.background() != 0);
   }
   if (!drawn) return {{at.row, 1}};
   if (at.row < kRows) return {{at.row + 1, 1}};
@@ -187,7 +195,7 @@ TerminalOutput::EndCursor TerminalOutput::end_cursor(bool by_signal) const {
 std::string TerminalOutput::end(bool too_small, bool by_signal) const {
   if (too_small) return leave(true);
   const EndCursor back = end_cursor(by_signal);
-  return renderer_->leave(back.at) + (back.line_feed ? "\n" : "");
+  return renderer_->leave(back.at, modes_back_ + colours_back_) + (back.line_feed ? "\n" : "");
 }
 
 const std::string& TerminalOutput::publish_reset(bool too_small) {

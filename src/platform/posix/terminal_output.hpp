@@ -67,6 +67,17 @@ class TerminalOutput {
   // `cursor`, and the terminal's size taken.
   void start(const TerminalKind& kind, Position cursor);
   const TerminalKind& kind() const { return kind_; }
+  // Where the terminal's cursor stood at the start, once it has said so:
+  // the hand-back puts it there while nothing is drawn.
+  void set_start_cursor(Position cursor) { start_cursor_ = cursor; }
+  // The screen is drawn in other colours from now on: it is painted again.
+  void set_colours(ColourMode colours);
+  // What the hand-back sends to put back what the terminal was found with:
+  // the modes (to a child too), the colours (at the end).
+  void set_found_back(std::string modes, std::string colours) {
+    modes_back_ = std::move(modes);
+    colours_back_ = std::move(colours);
+  }
 
   // The console's latest frame, kept until the next wait.
   void keep(const Frame& frame);
@@ -98,12 +109,14 @@ class TerminalOutput {
     line_follows_ = line_follows;
   }
   // The hand-back the terminal needs now for a child program, the cursor
-  // where the console's stands: `too_small` erases the size line.
-  std::string leave(bool too_small) const;
-  // The hand-back at the program's end: the cursor at the prompt row's
-  // start when a line follows or a signal ends the program; otherwise
-  // where the console's cursor stands, at a row's start (the start of its
-  // row when nothing is drawn there left of it, else of the row below).
+  // where the console's stands: `too_small` erases the size line;
+  // `to_child` keeps the colours the screen is drawn in.
+  std::string leave(bool too_small, bool to_child = false) const;
+  // The hand-back at the program's end: where the cursor was found when
+  // nothing was drawn; else at the prompt row's start when a line follows
+  // or a signal ends the program; otherwise where the console's cursor
+  // stands, at a row's start (the start of its row when nothing is drawn
+  // there left of it, else of the row below).
   std::string end(bool too_small, bool by_signal) const;
   // Gives the signal handlers end(`too_small`, true) when it changed; the
   // string last given.
@@ -143,6 +156,8 @@ class TerminalOutput {
   int scrolls_due_ = 0;
   int bells_due_ = 0;
   std::vector<std::size_t> row_starts_;
+  std::string modes_back_;
+  std::string colours_back_;
   // The reset string last given to the signal handlers; it changes only when
   // the cursor does (or the terminal gets too small), not with every frame.
   std::string published_reset_;
