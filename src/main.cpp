@@ -17,6 +17,7 @@
 
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
+#include "installer/ending.hpp"
 #include "message/escaped.hpp"
 #include "options/answer_keys.hpp"
 #include "options/board_file.hpp"
@@ -45,10 +46,11 @@ namespace {
 using namespace ivra::platform;
 
 // The outcome line as standard error shows it: UTF-8; on a terminal from
-// the first column of the row the cursor is on, cut to fit that row, and
-// the rest of the row cleared, so that the final screen above it stays as
-// drawn and what the screen showed there does not read as part of the
-// line. Anywhere else (a file, a pipe, a script) the line is whole.
+// the first column of the row the hand-back left the cursor on (the row
+// below the screen as drawn, kept for the prompt), fitted to that row, and
+// the rest of the row cleared, so that what the screen showed there does
+// not read as part of the line. Anywhere else (a file, a pipe, a script)
+// the line is whole.
 std::string shown_line(const ivra::installer::Outcome& outcome) {
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   std::string line = terminal ? "\r" : "";
@@ -229,6 +231,9 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   // The session hands the terminal back when it goes out of scope, after the
   // installer's end; signals and crashes are its guard's business.
   posix::TerminalSession session(tty, kind);
+  // The outcome line takes the row the result screens leave for the
+  // prompt, whatever the ending: below the screen as drawn, never over it.
+  session.set_prompt_row(ivra::installer::kPromptRow, ::isatty(STDERR_FILENO) != 0);
   posix::PosixDisplay display(session);
   posix::PosixKeyboard terminal_keys(session);
   // Answers given as options are typed in place of the operator's keys.
@@ -253,13 +258,19 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   FarewellLauncher launcher(run_launcher.get(), board, run.request.job, run.note);
   publish_farewells(board, ivra::installer::OutcomeKind::killed, run.request.job);
   Platform platform{display, keyboard, keys_streams, busy, launcher};
-  return ivra::installer::run_installer(platform, run.request);
+  auto outcome = ivra::installer::run_installer(platform, run.request);
+  // A dry run's preview comes first, below the echo of its command, and the
+  // line after it.
+  if (outcome.kind == ivra::installer::OutcomeKind::dry_run)
+    session.set_prompt_row(ivra::installer::kPromptRow, false);
+  return outcome;
 }
 
 // The outcome line goes out after the terminal has been handed back, in
 // the terminal's own encoding, so that it stays on the screen to be read.
 int finish(ivra::installer::Outcome outcome) {
   ivra::look_for_ppe(outcome);
+  ivra::note_drive_mapping(outcome);
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     // On the terminal the preview takes the place of the hook screen below
@@ -306,6 +317,11 @@ int main(int argc, char** argv) {
           "  --uninstall    puts entry 418 back to its text from before the install,\n"
           "                 from the backups; asks (or takes --utility-dir and\n"
           "                 --text-dir for) the first two folders only\n"
+          "\n"
+          "Environment: COMSPEC names the command interpreter; ivra-command maps each\n"
+          "DOS drive to the host folder in IVRA_DRIVE_C (any letter; the current\n"
+          "drive, IVRA_CURRENT_DRIVE or else C:, is the host's / when it has none);\n"
+          "IVRA_COLOURS=16 or 24bit chooses the colours.\n"
           "\n"
           "Exit status: 0 installed (uninstalled; a dry run that would run the\n"
           "command); 1 not installed, or refused at the start; 2 a usage error;\n"
