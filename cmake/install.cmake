@@ -1,11 +1,14 @@
 # What `cmake --install` and the Debian package put on a user's machine: the
-# five programs, their manual pages, the README with its pictures, the
-# copyright file and the changelog. Nothing of the tests.
+# five programs, ivra-command's DOS launcher, their manual pages, the README
+# with its pictures, the copyright file and the changelog. Nothing of the
+# tests.
 include(GNUInstallDirs)
 
 set(IVRA_PROGRAMS ivra-install ivra-command mkpcbtxt rdpcbtxt make-demo-board)
 
 install(TARGETS ${IVRA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# ivra-command's DOS launcher, a DOS program: data to the host.
+install(FILES ${IVRA_DOS_LAUNCHER} DESTINATION lib/ivra-install)
 
 # Manual pages are installed compressed, as every Debian package has them.
 set(man_pages)
