@@ -66,10 +66,13 @@ behind() {
   names+=("$name")
   pids+=($!)
 }
+# Only jobs still running are ended: a number of one that has ended may be
+# another's by now. A job that has not yet made its session is ended alone.
 end_jobs() {
   local pid
-  for pid in "${pids[@]}"; do
+  for pid in $(jobs -pr); do
     kill -- -"$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
   done
 }
 trap end_jobs EXIT
