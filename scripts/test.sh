@@ -18,7 +18,8 @@
 # fails when any of them fails. The benchmarks come last, alone, as their
 # targets are times. The compiler runs through ccache when it is there
 # (scripts/setup.sh test installs it); its cache is $CCACHE_DIR, else
-# ~/.cache/ccache, else build/ccache.
+# $XDG_CACHE_HOME/ccache (~/.cache/ccache), else build/ccache. clang-tidy
+# keeps its own record of the units it found clean (scripts/lint.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,8 +36,11 @@ jobs=$(nproc)
 configure=()
 if command -v ccache >/dev/null; then
   if [[ -z ${CCACHE_DIR:-} ]]; then
-    CCACHE_DIR=${HOME:+$HOME/.cache/ccache}
-    mkdir -p "${CCACHE_DIR:-/}" 2>/dev/null && [[ -w ${CCACHE_DIR:-/} ]] || CCACHE_DIR=$PWD/build/ccache
+    CCACHE_DIR=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+    CCACHE_DIR=${CCACHE_DIR:+$CCACHE_DIR/ccache}
+    if [[ -z $CCACHE_DIR ]] || ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [[ ! -w $CCACHE_DIR ]]; then
+      CCACHE_DIR=$PWD/build/ccache
+    fi
   fi
   export CCACHE_DIR
   configure=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
