@@ -16,10 +16,12 @@
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
 #include "options/answer_keys.hpp"
+#include "options/board_checks.hpp"
 #include "options/board_file.hpp"
 #include "options/dry_run.hpp"
 #include "options/install_options.hpp"
 #include "options/interpreter.hpp"
+#include "options/outcome_json.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/cp437.hpp"
@@ -187,11 +189,58 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   return ivra::installer::run_installer(platform, run.request);
 }
 
+// What the end reads back of the board, and what the outcome becomes by
+// it: a command that reported success changed entry 418, found it so
+// already, or did not set it at all. Before the command the checks read
+// it; a run that never came to the command left it as it is now.
+ivra::options::Observed observe(ivra::installer::Outcome& outcome,
+                                const ivra::options::BoardChecksOnDisk& checks) {
+  using ivra::installer::OutcomeKind;
+  ivra::options::Observed seen;
+  if (outcome.text_file.empty()) return seen;
+  const auto now = ivra::options::read_entry_now(outcome.text_file);
+  if (checks.before() && checks.before()->read) {
+    seen.before = checks.before()->text;
+  } else if (!checks.before() && now.read) {
+    seen.before = now.text;
+  }
+  if (now.read) seen.after = now.text;
+  if (outcome.job == ivra::installer::Job::install) seen.ppe_found = checks.ppe_found();
+  switch (outcome.kind) {
+    case OutcomeKind::installed:
+      if (now.read && now.text != outcome.new_text) {
+        outcome.kind = OutcomeKind::entry_not_set;
+        outcome.entry_now = now.text;
+      } else {
+        outcome.already = seen.before == outcome.new_text;
+      }
+      if (outcome.ppe != ivra::installer::PpeCheck::not_checked)
+        seen.ppe_found = outcome.ppe == ivra::installer::PpeCheck::found ? std::optional<bool>(true)
+                         : outcome.ppe == ivra::installer::PpeCheck::not_found
+                             ? std::optional<bool>(false)
+                             : std::nullopt;
+      break;
+    case OutcomeKind::dry_run:
+      outcome.already = seen.before == outcome.new_text;
+      seen.after = outcome.new_text;
+      break;
+    default:
+      break;
+  }
+  if (outcome.dry_run && outcome.job == ivra::installer::Job::install && seen.ppe_found == false)
+    outcome.ppe = ivra::installer::PpeCheck::not_found;
+  return seen;
+}
+
 // The outcome line goes out after the terminal has been handed back, in
-// the terminal's own encoding, so that it stays on the screen to be read.
-int finish(ivra::installer::Outcome outcome) {
+// the terminal's own encoding, so that it stays on the screen to be read;
+// then, when asked, the JSON object on standard output.
+int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions& options,
+           const ivra::options::BoardChecksOnDisk& checks) {
+  outcome.dry_run = options.dry_run;
   ivra::look_for_ppe(outcome);
-  if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
+  const ivra::options::Observed seen = observe(outcome, checks);
+  if (outcome.kind == ivra::installer::OutcomeKind::dry_run && !options.quiet) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     // On the terminal the preview takes the place of the hook screen below
     // its echo of the command, so that no bar of it runs into the lines.
@@ -202,10 +251,28 @@ int finish(ivra::installer::Outcome outcome) {
     (void)posix::write_all(STDOUT_FILENO, preview);
   }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
+  const int status = ivra::installer::exit_status(outcome);
+  if (options.json)
+    (void)posix::write_all(STDOUT_FILENO,
+                           ivra::options::outcome_json(outcome, seen, status) + "\n");
   // Die of it, as the sender meant, now that the command's processes have
   // ended.
   if (ivra::installer::dies_of_signal(outcome)) posix::die_of(outcome.signal);
-  return ivra::installer::exit_status(outcome);
+  return status;
+}
+
+// A refusal to start, said in its own message: with --json the object
+// follows, with nothing of the board read.
+int refuse_start(const ivra::options::InstallOptions& options, std::string_view reason) {
+  if (options.json) {
+    ivra::installer::Outcome outcome;
+    outcome.kind = ivra::installer::OutcomeKind::refused;
+    outcome.job = options.job;
+    outcome.dry_run = options.dry_run;
+    outcome.reason = std::string(reason);
+    (void)posix::write_all(STDOUT_FILENO, ivra::options::outcome_json(outcome, {}, 1) + "\n");
+  }
+  return 1;
 }
 
 }  // namespace
@@ -235,9 +302,15 @@ int main(int argc, char** argv) {
           "  --uninstall    puts entry 418 back to its text from before the install,\n"
           "                 from the backups; asks (or takes --utility-dir and\n"
           "                 --text-dir for) the first two folders only\n"
+          "  --require-ppe  refuses the install, running nothing, when the PPE file\n"
+          "                 is not there\n"
+          "  -q, --quiet    with the answers as options: no screen is drawn and no\n"
+          "                 key is read, even on a terminal; only the outcome line\n"
+          "  --json         after the run, the outcome as one JSON object on one\n"
+          "                 line of standard output (fields in ivra-install(1))\n"
           "\n"
-          "Exit status: 0 installed (uninstalled; a dry run that would run the\n"
-          "command); 1 not installed, or refused at the start; 2 a usage error;\n"
+          "Exit status: 0 the board ends as asked, changed or already so (a dry run:\n"
+          "it would); 1 it does not, or refused at the start; 2 a usage error;\n"
           "128+n ended by signal n. More in ivra-install(1).\n"};
   const auto split = ivra::options::split_command_line(argc, argv);
   const auto arguments =
@@ -246,15 +319,26 @@ int main(int argc, char** argv) {
   if (split.problem) return ivra::cli::usage_error(kSynopsis, *split.problem);
   // Said before the first question, not after the third answer.
   const auto interpreter = ivra::options::find_interpreter();
+  const auto& options = split.options;
   if (interpreter.problem) {
     std::fprintf(stderr, "ivra-install: %s\n", interpreter.problem->c_str());
-    return 1;
+    return refuse_start(options, "interpreter-not-found");
   }
   ivra::options::BackupsOnDisk backups;
-  const Run run{split.options, interpreter.program, {split.options.job, &backups}};
+  ivra::options::BoardChecksOnDisk checks(
+      {options.dry_run, options.require_ppe, interpreter.program});
+  const Run run{options, interpreter.program, {options.job, &backups, &checks}};
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return finish(run_without_terminal(streams, run, posix::SignalKeys::none));
+  if (tty < 0)
+    return finish(run_without_terminal(streams, run, posix::SignalKeys::none), options, checks);
+  // Quiet, the terminal is left alone as if there were none; a key typed
+  // there (Ctrl+C) still signals as at a shell.
+  if (options.quiet) {
+    ::close(tty);
+    return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed), options,
+                  checks);
+  }
 
   const auto environment = posix::TerminalEnvironment::current();
   auto refusal = posix::kind_refusal(environment);
@@ -264,18 +348,19 @@ int main(int argc, char** argv) {
     // left alone, as if there were none.
     if (!run.options.answers.empty()) {
       ::close(tty);
-      return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed));
+      return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed), options,
+                    checks);
     }
     std::fprintf(stderr, "%s\n", refusal->c_str());
-    return 1;
+    return refuse_start(options, "terminal-refused");
   }
   try {
     const auto outcome =
         run_on_terminal(tty, posix::TerminalKind::from_environment(environment), streams, run);
-    return finish(outcome);
+    return finish(outcome, options, checks);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.
     std::fprintf(stderr, "ivra-install: cannot use the terminal: %s\n", e.what());
-    return 1;
+    return refuse_start(options, "terminal-refused");
   }
 }

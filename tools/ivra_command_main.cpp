@@ -76,12 +76,34 @@ int run(const std::string& text) {
             [&] { return ivra::tools::run_program(*program, args, redirections); });
 }
 
+// `ivra-command --check /C TEXT`: the same steps as run() up to the start,
+// and nothing done: the text taken apart, the program found by the same
+// lookup and judged as it would be started, the redirections judged as they
+// would be opened. No file is made or emptied and nothing is started. Says
+// on standard output which host file would be started; a refusal is told as
+// run() tells it, with the same status.
+int check(const std::string& text) {
+  const auto drives =
+      as(InterpreterStatus::drive_error, [] { return ivra::tools::DriveMap::from_environment(); });
+  const auto line =
+      as(InterpreterStatus::syntax_error, [&] { return ivra::tools::parse_command_line(text); });
+  if (line.words.empty()) return 0;
+  const std::optional<std::string> program = as(InterpreterStatus::drive_error, [&] {
+    return ivra::tools::find_program(drives, line.words.front());
+  });
+  if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
+  ivra::tools::check_can_start(*program);
+  ivra::tools::check_redirections(drives, line.redirections);
+  std::printf("%s\n", program->c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "ivra-command",
-      .usage = "/C TEXT",
+      .usage = "[--check] /C TEXT",
       .help =
           "Runs the DOS command line TEXT and ends with the program's exit status,\n"
           "or with one of its own when it fails itself: 122 a redirection, 123 a\n"
@@ -90,10 +112,22 @@ int main(int argc, char** argv) {
           "Drives map to host folders through IVRA_DRIVE_C=/folder (any letter);\n"
           "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n"
           "A DOS program (.COM, .EXE, .BAT) runs in DOSBox, ended after\n"
-          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n",
+          "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n"
+          "\n"
+          "  --check        runs nothing: takes TEXT apart and finds and judges its\n"
+          "                 program as a run would, opens no redirection, and prints\n"
+          "                 the host file it would start; status 0, or the status a\n"
+          "                 run would end with for its own failure\n",
       .min_operands = 1,
       .max_operands = ivra::cli::kAnyNumber};
-  // The text after /C is the command line's, whatever it looks like.
+  // Before /C only: the text after it is the command line's, whatever it
+  // looks like.
+  const bool checking = argc > 1 && std::string_view(argv[1]) == "--check";
+  if (checking) {
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
   if (arguments.exit_status) return *arguments.exit_status;
   if (!is_run_switch(arguments.operands.front()))
@@ -104,7 +138,7 @@ int main(int argc, char** argv) {
     text += arguments.operands[i];
   }
   try {
-    return run(text);
+    return checking ? check(text) : run(text);
   } catch (const CommandError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return ivra::platform::status_of(error.status());

@@ -70,7 +70,11 @@ std::string what_happened(const Outcome& o) {
         return "entry 418 of " + o.text_file + " holds \"" + o.new_text + "\" again";
       return "the command ended with status 0: " + o.command;
     case OutcomeKind::refused:
+    case OutcomeKind::nothing_to_do:
       return o.refusal;
+    case OutcomeKind::entry_not_set:
+      return "the command ended with status 0, but entry 418 of " + o.text_file + " holds \"" +
+             o.entry_now + "\", not \"" + o.new_text + "\": " + o.command;
     case OutcomeKind::dry_run:
       return "the command would be run";
     case OutcomeKind::utility_failed:
@@ -134,17 +138,98 @@ std::string install_note(const Outcome& o) {
 
 }  // namespace
 
-int exit_status(const Outcome& outcome) {
+BoardChange board_change(const Outcome& outcome) {
   switch (outcome.kind) {
     case OutcomeKind::installed:
     case OutcomeKind::dry_run:
-      return 0;
+      return outcome.already ? BoardChange::unchanged : BoardChange::changed;
+    case OutcomeKind::nothing_to_do:
+      return BoardChange::unchanged;
+    case OutcomeKind::killed_after_install:
+      return BoardChange::changed;
+    default:
+      return BoardChange::failed;
+  }
+}
+
+std::string_view board_change_name(BoardChange change) {
+  switch (change) {
+    case BoardChange::changed:
+      return "changed";
+    case BoardChange::unchanged:
+      return "unchanged";
+    case BoardChange::failed:
+      break;
+  }
+  return "failed";
+}
+
+std::string_view status_reason(int status) {
+  switch (status) {
+    case status_of(InterpreterStatus::not_found):
+      return "utility-not-found";
+    case status_of(InterpreterStatus::cannot_start):
+      return "utility-cannot-start";
+    case status_of(InterpreterStatus::syntax_error):
+      return "command-syntax";
+    case status_of(InterpreterStatus::timed_out):
+      return "timeout";
+    case status_of(InterpreterStatus::drive_error):
+      return "drive-unmapped";
+    case status_of(InterpreterStatus::redirection_failed):
+      return "redirection-failed";
+    default:
+      return "utility-failed";
+  }
+}
+
+std::string reason_code(const Outcome& outcome) {
+  switch (outcome.kind) {
+    case OutcomeKind::installed:
+    case OutcomeKind::dry_run:
+    case OutcomeKind::nothing_to_do:
+      return {};
+    case OutcomeKind::utility_failed:
+      return std::string(status_reason(outcome.status));
+    case OutcomeKind::command_killed:
+      return "interpreter-killed";
+    case OutcomeKind::command_too_long:
+      return "command-too-long";
+    case OutcomeKind::answer_refused:
+      return "answer-refused";
+    case OutcomeKind::interpreter_refused:
+      return "interpreter-not-started";
+    case OutcomeKind::no_resources:
+      return "no-resources";
+    case OutcomeKind::break_key:
+      return "stopped";
+    case OutcomeKind::answers_ended:
+      return "input-ended";
+    case OutcomeKind::terminal_gone:
+      return "terminal-gone";
+    case OutcomeKind::ending_signal:
+    case OutcomeKind::killed:
+    case OutcomeKind::killed_after_install:
+      return "signal";
+    case OutcomeKind::failed:
+    case OutcomeKind::failure_report:
+      return "installer-failed";
+    case OutcomeKind::refused:
+      return outcome.reason.empty() ? "no-earlier-text" : outcome.reason;
+    case OutcomeKind::entry_not_set:
+      return "entry-not-set";
+  }
+  return {};
+}
+
+int exit_status(const Outcome& outcome) {
+  switch (outcome.kind) {
     case OutcomeKind::ending_signal:
     case OutcomeKind::killed:
     case OutcomeKind::killed_after_install:
       return 128 + outcome.signal;
     default:
-      return 1;
+      return board_change(outcome) == BoardChange::failed ? 1 : 0;
   }
 }
 
@@ -154,17 +239,25 @@ bool dies_of_signal(const Outcome& outcome) {
           outcome.kind == OutcomeKind::killed_after_install);
 }
 
+std::string first_words(const Outcome& outcome) {
+  const std::string job = outcome.job == Job::uninstall ? "uninstall" : "install";
+  switch (board_change(outcome)) {
+    case BoardChange::changed:
+      return outcome.dry_run ? "dry run, would " + job : job + "ed";
+    case BoardChange::unchanged:
+      return (outcome.dry_run ? "dry run, already " : "already ") + job + "ed";
+    case BoardChange::failed:
+      break;
+  }
+  return outcome.dry_run ? "dry run, would not " + job : "not " + job + "ed";
+}
+
 std::string outcome_line(const Outcome& outcome) {
-  const bool done =
-      outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
-  if (outcome.kind == OutcomeKind::dry_run)
-    return "ivra-install: dry run, nothing started: " + what_happened(outcome);
-  const bool uninstall = outcome.job == Job::uninstall;
-  if (!done)
-    return (uninstall ? "ivra-install: not uninstalled: " : "ivra-install: not installed: ") +
-           what_happened(outcome);
-  if (uninstall) return "ivra-install: uninstalled: " + what_happened(outcome);
-  return "ivra-install: installed" + install_note(outcome) + ": " + what_happened(outcome);
+  std::string line = "ivra-install: " + first_words(outcome);
+  if (outcome.job == Job::install &&
+      (outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::dry_run))
+    line += install_note(outcome);
+  return line + ": " + what_happened(outcome);
 }
 
 std::string fitted_line(const Outcome& outcome, std::size_t columns) {

@@ -1,10 +1,13 @@
 #pragma once
 // How a run ended, told to the operator in one line on standard error once
-// the terminal is handed back, and the exit status that goes with it: 0 only
-// when the install was done, so that a script can tell.
+// the terminal is handed back, and the exit status that goes with it: 0 when
+// the board ends as asked (changed, or already so), so that a script can
+// tell; and, for scripts, the same as a stable reason code and one of
+// changed / unchanged / failed.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "installer/request.hpp"
 
@@ -27,7 +30,9 @@ enum class OutcomeKind {
   failed,                // another failure, shown by the abort box
   failure_report,        // a failure the abort box does not take: the failure report
   dry_run,               // a dry run reached the command: shown, not run
-  refused,               // an uninstall found nothing it could set back
+  refused,               // a check before the command refused it (see Outcome::reason)
+  nothing_to_do,         // an uninstall found entry 418 at its earlier text already
+  entry_not_set,         // the command reported success, but entry 418 reads otherwise
 };
 
 // Whether the PPE file that entry 418 now names is there; looked for after
@@ -62,19 +67,47 @@ struct Outcome {
   // command sets entry 418 to, once they are known.
   std::string text_file;
   std::string new_text;
-  std::string refusal;  // why an uninstall was refused
+  std::string refusal;  // why the command was refused, or had nothing to do
+  // OutcomeKind::refused: the reason code of the check that refused it.
+  std::string reason;
+  bool dry_run = false;
+  // Entry 418 held new_text before the command already: nothing changed.
+  bool already = false;
+  std::string entry_now;  // entry_not_set: what entry 418 holds at the end
 };
 
-// 0 after the success box; 128 + n for a death by signal n; 1 otherwise.
+// What became of the board, for a script: the run changed it as asked,
+// found it so already, or did not bring it there. A dry run's is what the
+// run would do.
+enum class BoardChange { changed, unchanged, failed };
+BoardChange board_change(const Outcome& outcome);
+std::string_view board_change_name(BoardChange change);
+
+// The stable code of why a run failed or was stopped, as ivra-install(1)
+// lists them; empty when it did not.
+std::string reason_code(const Outcome& outcome);
+// The same for a failure of the command interpreter, told by its exit status
+// `status` (122 to 127), or of the utility (any other but 0).
+std::string_view status_reason(int status);
+
+// 0 when the board ends as asked (and a dry run that would bring it there);
+// 128 + n for a death by signal n; 1 otherwise.
 int exit_status(const Outcome& outcome);
 
 // Whether the program is to die of outcome.signal once the line is written.
 bool dies_of_signal(const Outcome& outcome);
 
-// The line, without its line end: "ivra-install: installed: ..." or
-// "ivra-install: not installed: ...", what happened first and the command
-// last. The command's bytes are code page 437, one column each.
+// The line, without its line end: "ivra-install: ", first_words, then
+// what happened first and the command last. The command's bytes are code
+// page 437, one column each.
 std::string outcome_line(const Outcome& outcome);
+
+// The line's first words, one of a short list a script may match:
+// "installed", "already installed", "not installed", "uninstalled",
+// "already uninstalled", "not uninstalled", and in a dry run "dry run,
+// would install", "dry run, already installed", "dry run, would not
+// install" and their uninstall forms.
+std::string first_words(const Outcome& outcome);
 
 // On a terminal the line stays on the row it is written on: the screen is
 // 80 columns, and 79 keep the cursor out of column 80's pending wrap.

@@ -54,10 +54,14 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
   installer::EarlierText earlier;
   const std::string whose = "entry 418 of " + text_file;
   const auto path = host_path(text_file, earlier.problem);
-  if (!path) return earlier;
+  if (!path) {
+    earlier.reason = "drive-unmapped";
+    return earlier;
+  }
   const EntryNow now = read_entry(*path, text_file);
   if (!now.read) {
     earlier.problem = whose + " cannot be read: " + now.problem;
+    earlier.reason = "text-file-unreadable";
     return earlier;
   }
   std::optional<tools::KeptRecord> kept;
@@ -65,19 +69,28 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
     kept = tools::earliest_kept_record(*path, kHookEntry);
   } catch (const tools::ToolError& error) {
     earlier.problem = "the backups of " + text_file + " cannot be read: " + error.what();
+    earlier.reason = "backup-unreadable";
     return earlier;
   } catch (const std::bad_alloc&) {
     earlier.problem = "not enough memory to read the backups of " + text_file;
     return earlier;
   }
-  if (!kept) {
-    earlier.problem = "no backup of " + text_file + " holds an earlier text of entry 418";
-    return earlier;
-  }
-  if (kept->text == now.text) {
-    earlier.problem = "no backup of " + text_file +
-                      " holds an earlier text of entry 418 (it holds \"" + now.text +
-                      "\", as the file does)";
+  // Nothing kept that differs from the file now: an entry that calls no
+  // PPE is where an uninstall would bring it (never installed, or put back
+  // already); one that calls a PPE cannot be put back from here.
+  if (!kept || kept->text == now.text) {
+    const bool hooked = !now.text.empty() && now.text.front() == '!';
+    earlier.nothing_to_do = !hooked;
+    if (earlier.nothing_to_do) {
+      earlier.problem = "entry 418 of " + text_file + " holds \"" + now.text + "\", and no backup" +
+                        (kept ? " holds another text of it" : " of it is kept");
+    } else if (!kept) {
+      earlier.problem = "no backup of " + text_file + " holds an earlier text of entry 418";
+    } else {
+      earlier.problem = "no backup of " + text_file +
+                        " holds an earlier text of entry 418 (it holds \"" + now.text +
+                        "\", as the file does)";
+    }
     return earlier;
   }
   earlier.text = kept->text;

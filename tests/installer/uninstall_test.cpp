@@ -22,6 +22,15 @@ class FixedBackups final : public BoardBackups {
   EarlierText earlier_;
 };
 
+EarlierText earlier(std::optional<std::string> text, std::string problem = "",
+                    bool nothing_to_do = false) {
+  EarlierText e;
+  e.text = std::move(text);
+  e.problem = std::move(problem);
+  e.nothing_to_do = nothing_to_do;
+  return e;
+}
+
 TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
   struct Case {
     EarlierText earlier;
@@ -30,26 +39,30 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     std::string command = "";  // the interpreter's command, when it ran
   };
   const Case cases[] = {
-      {{"Press (Enter) to continue", ""},
-       0,
+      {earlier("Press (Enter) to continue"), 0,
        R"(ivra-install: uninstalled: entry 418 of C:\PCB\GEN\pcbtext holds "Press (Enter) to continue" again)",
        R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "Press (Enter) to continue">nul)"},
       // An empty record is a text too.
-      {{"", ""},
-       0,
+      {earlier(""), 0,
        R"(ivra-install: uninstalled: entry 418 of C:\PCB\GEN\pcbtext holds "" again)",
        R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "">nul)"},
-      {{std::nullopt, "no backup of C:\\PCB\\GEN\\pcbtext holds an earlier text of entry 418"},
+      {earlier(std::nullopt,
+               "no backup of C:\\PCB\\GEN\\pcbtext holds an earlier text of entry 418"),
        1,
        R"(ivra-install: not uninstalled: no backup of C:\PCB\GEN\pcbtext holds an earlier text of entry 418)"},
+      // Entry 418 is where an uninstall would bring it: nothing runs, and
+      // that is the board as asked.
+      {earlier(std::nullopt,
+               "entry 418 of C:\\PCB\\GEN\\pcbtext holds \"Hi\", and no backup of it is kept",
+               true),
+       0,
+       R"(ivra-install: already uninstalled: entry 418 of C:\PCB\GEN\pcbtext holds "Hi", and no backup of it is kept)"},
       // What would end the quotes or redirect is never put on the command line.
-      {{"Say \"yes\"", ""},
-       1,
+      {earlier("Say \"yes\""), 1,
        R"(ivra-install: not uninstalled: the earlier text of entry 418, "Say "yes"", holds ", which the command line cannot carry)"},
-      {{"Press <Enter>", ""},
-       1,
+      {earlier("Press <Enter>"), 1,
        R"(ivra-install: not uninstalled: the earlier text of entry 418, "Press <Enter>", holds <, which the command line cannot carry)"},
-      {{"a | b", ""}, 1, ""},
+      {earlier("a | b"), 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -67,7 +80,8 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     EXPECT_EQ(rig.hp.keyboard.waiting(), 0u);  // no third question
     if (c.command.empty()) {
       EXPECT_TRUE(rig.hp.launcher.calls().empty());
-      EXPECT_EQ(rig.row(3).substr(46, 32), std::string(kStatusAbort));
+      EXPECT_EQ(rig.row(3).substr(46, 32),
+                std::string(c.status == 0 ? kStatusSuccess : kStatusAbort));
     } else {
       ASSERT_EQ(rig.hp.launcher.calls().size(), 1u);
       EXPECT_EQ(rig.hp.launcher.calls()[0].args, (std::vector<std::string>{"/C", c.command}));
