@@ -8,7 +8,9 @@
 #                              package,
 #                              libpng, zlib and the console font for the pictures,
 #                              clang-format and clang-tidy for the static checks,
-#                              nasm and dosbox for the DOS programs' tests
+#                              nasm and dosbox for the DOS programs' tests,
+#                              python3 and ansible-core for the outcome
+#                              contract's and the Ansible module's tests
 # As root it installs whatever is missing with apt-get, needing no terminal
 # and no input. Otherwise it names the missing packages and how to install
 # them, and exits with status 1.
@@ -17,7 +19,7 @@ set -euo pipefail
 product=(cmake ninja-build g++)
 test=("${product[@]}" clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
       libvterm-dev pkg-config mandoc dpkg-dev file lintian tmux libpng-dev zlib1g-dev console-data
-      clang-format clang-tidy nasm dosbox)
+      clang-format clang-tidy nasm dosbox python3 ansible-core)
 
 case ${1:-} in
   product) wanted=("${product[@]}") ;;

@@ -236,10 +236,11 @@ ivra::options::Observed observe(ivra::installer::Outcome& outcome,
 // the terminal's own encoding, so that it stays on the screen to be read;
 // then, when asked, the JSON object on standard output.
 int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions& options,
-           const ivra::options::BoardChecksOnDisk& checks) {
+           const ivra::options::BoardChecksOnDisk& checks, const posix::PosixStreams& streams) {
   outcome.dry_run = options.dry_run;
   ivra::look_for_ppe(outcome);
   const ivra::options::Observed seen = observe(outcome, checks);
+  bool line_ended = streams.line_ended();
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run && !options.quiet) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     // On the terminal the preview takes the place of the hook screen below
@@ -249,12 +250,16 @@ int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions
     preview += ivra::options::dry_run_preview(outcome.interpreter, outcome.command,
                                               outcome.text_file, now, outcome.new_text);
     (void)posix::write_all(STDOUT_FILENO, preview);
+    line_ended = true;
   }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
   const int status = ivra::installer::exit_status(outcome);
-  if (options.json)
-    (void)posix::write_all(STDOUT_FILENO,
-                           ivra::options::outcome_json(outcome, seen, status) + "\n");
+  // On a line of its own, after the screens' transcript.
+  if (options.json) {
+    (void)posix::write_all(STDOUT_FILENO, std::string(line_ended ? "" : "\n") +
+                                              ivra::options::outcome_json(outcome, seen, status) +
+                                              "\n");
+  }
   // Die of it, as the sender meant, now that the command's processes have
   // ended.
   if (ivra::installer::dies_of_signal(outcome)) posix::die_of(outcome.signal);
@@ -331,13 +336,14 @@ int main(int argc, char** argv) {
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0)
-    return finish(run_without_terminal(streams, run, posix::SignalKeys::none), options, checks);
+    return finish(run_without_terminal(streams, run, posix::SignalKeys::none), options, checks,
+                  streams);
   // Quiet, the terminal is left alone as if there were none; a key typed
   // there (Ctrl+C) still signals as at a shell.
   if (options.quiet) {
     ::close(tty);
     return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed), options,
-                  checks);
+                  checks, streams);
   }
 
   const auto environment = posix::TerminalEnvironment::current();
@@ -349,7 +355,7 @@ int main(int argc, char** argv) {
     if (!run.options.answers.empty()) {
       ::close(tty);
       return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed), options,
-                    checks);
+                    checks, streams);
     }
     std::fprintf(stderr, "%s\n", refusal->c_str());
     return refuse_start(options, "terminal-refused");
@@ -357,7 +363,7 @@ int main(int argc, char** argv) {
   try {
     const auto outcome =
         run_on_terminal(tty, posix::TerminalKind::from_environment(environment), streams, run);
-    return finish(outcome, options, checks);
+    return finish(outcome, options, checks, streams);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.
     std::fprintf(stderr, "ivra-install: cannot use the terminal: %s\n", e.what());

@@ -105,6 +105,7 @@ class Run {
     }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
     step_ = Step::hook;
+    command_built_ = true;
     // An answer refused or a command too long is told as such by the
     // command's own screens; the board is looked at only for a command that
     // can be run.

@@ -96,6 +96,27 @@ TEST(OptionsOnATerminal, AnUnusableTerminalIsLeftAloneAndTheRunGoesOn) {
   }
 }
 
+// Quiet, a terminal that could be drawn on is left alone: no screen, no
+// query, its mode untouched; the outcome line is all it gets.
+TEST(OptionsOnATerminal, QuietDrawsNothingAndLeavesTheTerminalAsItWas) {
+  const Scenario s{"quiet", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  for (const char* quiet : {"-q", "--quiet"}) {
+    SCOPED_TRACE(quiet);
+    PtyOptions options = options_for(s, false, "");
+    options.args = as_options(answers_of(s));
+    options.args.insert(options.args.begin(), quiet);
+    PtyRun pty(options);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    ASSERT_TRUE(WIFEXITED(*pty.status()));
+    EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
+    const std::string& bytes = pty.transcript();
+    EXPECT_EQ(bytes.rfind("\rivra-install: installed", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find('\x1b'), bytes.find("\x1b[K\r\n")) << bytes;
+    EXPECT_EQ(bytes.find("\x1b[K\r\n") + 5, bytes.size()) << bytes;
+    EXPECT_EQ(mode_differences(pty.mode_at_start(), pty.mode()), "");
+  }
+}
+
 TEST(DryRunOnATerminal, ShowsTheHookScreenThenWhatTheCommandWouldDo) {
   // A demo board, which the dry run's checks find as the run would.
   char folder[] = "/tmp/ivra-dry-run-XXXXXX";
