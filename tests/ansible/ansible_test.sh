@@ -49,6 +49,9 @@ counts() { sed -n "s/^$1 *: //p" "$work/log" | tr -s ' ' | sed 's/ *$//'; }
 entry() { IVRA_DRIVE_C=$work/$1 "$bin/rdpcbtxt" 'C:\PCB\GEN\PCBTEXT' 418; }
 sums() { (cd "$work" && find one two three -type f | sort | xargs md5sum); }
 
+# The module's documentation parses, as ansible-doc shows it.
+ansible-doc -M "$library" ivra_ppe >/dev/null 2>"$work/doc" || fail "ansible-doc: $(cat "$work/doc")"
+
 before=$(sums)
 play "check mode" --check --diff "$here/site.yml"
 for b in one two three; do
@@ -58,6 +61,7 @@ done
 grep -q -F -- '+!C:\PPE\ivra.ppe' "$work/log" || fail "check mode shows no diff of entry 418"
 grep -q -F -- '-Press (Enter) to continue' "$work/log" || fail "check mode's diff lacks the text before"
 [[ $(sums) == "$before" ]] || fail "check mode changed a file"
+grep -m 1 -A 4 -F -- '--- before' "$work/log" || true
 
 play "first run" "$here/site.yml"
 for b in one two three; do

@@ -71,7 +71,7 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     rig.hp.keyboard.push(test::keys(R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>)"));
     FixedBackups backups(c.earlier);
     auto p = rig.hp.platform();
-    rig.outcome = run_installer(p, Request{Job::uninstall, &backups});
+    rig.outcome = run_installer(p, Request{Job::uninstall, &backups, nullptr});
     EXPECT_EQ(exit_status(rig.outcome), c.status);
     if (!c.line.empty()) {
       EXPECT_EQ(rig.line(), c.line);

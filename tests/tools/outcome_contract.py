@@ -186,6 +186,9 @@ case("a utility that reports success and sets nothing", J + ANSWERS, 1, "not ins
 case("the answers on standard input ending early", ["--json"], 1, "not installed: ",
      {"outcome": "failed", "reason": "input-ended", "command": None, "entry.before": None},
      stdin=b"x\nC:\\PCB\n")
+# Byte 3 on standard input is Ctrl+C, typed at the second question.
+case("Ctrl+C at a question", ["--json"], 1, "not installed: ",
+     {"outcome": "failed", "reason": "stopped", "command": None}, stdin=b"x\nC:\\PCB\n\x03")
 case("a signal while the command runs", J + ANSWERS, 128 + signal.SIGTERM, "not installed: ",
      {"outcome": "failed", "reason": "signal", "entry.after": ORIGINAL},
      prepare=hang_then_install, kill_after=1.0)

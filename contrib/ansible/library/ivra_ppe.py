@@ -29,8 +29,9 @@ options:
     required: true
   drives:
     description:
-      - Other DOS drives, each letter mapped to a host folder, as a dict
-        (C({D: /srv/other})) or a list of C(LETTER=FOLDER) strings.
+      - Other DOS drives, each letter mapped to a host folder, as a dict of
+        letters to folders, a list of C(LETTER=FOLDER) strings, or such
+        strings joined by commas.
     type: raw
   utility_dir:
     description: The DOS folder of the board's text utility MKPCBTXT.
@@ -119,6 +120,9 @@ def drive_variables(module, board, drives):
     mapping = {"C": board}
     if drives is None:
         drives = {}
+    if isinstance(drives, str):
+        # key=value arguments give a string: "D=/srv/d,E=/srv/e".
+        drives = [item for item in drives.split(",") if item]
     if isinstance(drives, list):
         pairs = {}
         for item in drives:
