@@ -189,49 +189,6 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   return ivra::installer::run_installer(platform, run.request);
 }
 
-// What the end reads back of the board, and what the outcome becomes by
-// it: a command that reported success changed entry 418, found it so
-// already, or did not set it at all. Before the command the checks read
-// it; a run that never came to the command left it as it is now.
-ivra::options::Observed observe(ivra::installer::Outcome& outcome,
-                                const ivra::options::BoardChecksOnDisk& checks) {
-  using ivra::installer::OutcomeKind;
-  ivra::options::Observed seen;
-  if (outcome.text_file.empty()) return seen;
-  const auto now = ivra::options::read_entry_now(outcome.text_file);
-  if (checks.before() && checks.before()->read) {
-    seen.before = checks.before()->text;
-  } else if (!checks.before() && now.read) {
-    seen.before = now.text;
-  }
-  if (now.read) seen.after = now.text;
-  if (outcome.job == ivra::installer::Job::install) seen.ppe_found = checks.ppe_found();
-  switch (outcome.kind) {
-    case OutcomeKind::installed:
-      if (now.read && now.text != outcome.new_text) {
-        outcome.kind = OutcomeKind::entry_not_set;
-        outcome.entry_now = now.text;
-      } else {
-        outcome.already = seen.before == outcome.new_text;
-      }
-      if (outcome.ppe != ivra::installer::PpeCheck::not_checked)
-        seen.ppe_found = outcome.ppe == ivra::installer::PpeCheck::found ? std::optional<bool>(true)
-                         : outcome.ppe == ivra::installer::PpeCheck::not_found
-                             ? std::optional<bool>(false)
-                             : std::nullopt;
-      break;
-    case OutcomeKind::dry_run:
-      outcome.already = seen.before == outcome.new_text;
-      seen.after = outcome.new_text;
-      break;
-    default:
-      break;
-  }
-  if (outcome.dry_run && outcome.job == ivra::installer::Job::install && seen.ppe_found == false)
-    outcome.ppe = ivra::installer::PpeCheck::not_found;
-  return seen;
-}
-
 // The outcome line goes out after the terminal has been handed back, in
 // the terminal's own encoding, so that it stays on the screen to be read;
 // then, when asked, the JSON object on standard output.
@@ -239,7 +196,7 @@ int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions
            const ivra::options::BoardChecksOnDisk& checks, const posix::PosixStreams& streams) {
   outcome.dry_run = options.dry_run;
   ivra::look_for_ppe(outcome);
-  const ivra::options::Observed seen = observe(outcome, checks);
+  const ivra::options::Observed seen = ivra::options::observe_end(outcome, checks);
   bool line_ended = streams.line_ended();
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run && !options.quiet) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);

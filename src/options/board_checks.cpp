@@ -115,7 +115,56 @@ std::optional<bool> file_there(const std::string& dos_path) {
   }
 }
 
+std::optional<bool> ppe_seen(installer::PpeCheck check) {
+  switch (check) {
+    case installer::PpeCheck::found:
+      return true;
+    case installer::PpeCheck::not_found:
+      return false;
+    case installer::PpeCheck::not_checked:
+    case installer::PpeCheck::unknown:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+Observed observe_end(installer::Outcome& outcome, const BoardChecksOnDisk& checks) {
+  using installer::OutcomeKind;
+  Observed seen;
+  if (outcome.text_file.empty()) return seen;
+  const EntryNow now = read_entry_now(outcome.text_file);
+  if (checks.before()) {
+    if (checks.before()->read) seen.before = checks.before()->text;
+  } else if (now.read) {
+    seen.before = now.text;
+  }
+  if (now.read) seen.after = now.text;
+  const bool install = outcome.job == installer::Job::install;
+  if (install) seen.ppe_found = checks.ppe_found();
+  switch (outcome.kind) {
+    case OutcomeKind::installed:
+      if (now.read && now.text != outcome.new_text) {
+        outcome.kind = OutcomeKind::entry_not_set;
+        outcome.entry_now = now.text;
+      } else {
+        outcome.already = seen.before == outcome.new_text;
+      }
+      // Looked for after the command: what it found is the newer word.
+      if (outcome.ppe != installer::PpeCheck::not_checked) seen.ppe_found = ppe_seen(outcome.ppe);
+      break;
+    case OutcomeKind::dry_run:
+      outcome.already = seen.before == outcome.new_text;
+      seen.after = outcome.new_text;
+      // The line says so, as after an install.
+      if (install && seen.ppe_found == false) outcome.ppe = installer::PpeCheck::not_found;
+      break;
+    default:
+      break;
+  }
+  return seen;
+}
 
 std::optional<CheckRefusal> check_command(const std::string& interpreter, const std::string& whole,
                                           const std::string& shown) {

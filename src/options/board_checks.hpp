@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "installer/outcome.hpp"
 #include "installer/request.hpp"
 #include "options/dry_run.hpp"
+#include "options/outcome_json.hpp"
 
 namespace ivra::options {
 
@@ -40,6 +42,12 @@ class BoardChecksOnDisk final : public installer::BoardChecks {
   std::optional<EntryNow> before_;
   std::optional<bool> ppe_found_;
 };
+
+// What the end reads back of the board, and what the outcome becomes by
+// it: a command that reported success changed entry 418, found it so
+// already, or did not set it at all. Before the command the checks read
+// it; a run that never came to the command left it as it is now.
+Observed observe_end(installer::Outcome& outcome, const BoardChecksOnDisk& checks);
 
 // What `interpreter --check /C command` says of `command`: nothing when it
 // would run, else the refusal the run would meet. A command interpreter
