@@ -93,6 +93,12 @@ int check(const std::string& text) {
   });
   if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
   ivra::tools::check_can_start(*program);
+  if (const std::optional<ivra::tools::DosForm> form = ivra::tools::dos_form(*program)) {
+    as(InterpreterStatus::cannot_start, [&] {
+      return ivra::tools::check_dos_program(
+          drives, {text, line.words.front(), *program, *form, line.redirections});
+    });
+  }
   ivra::tools::check_redirections(drives, line.redirections);
   std::printf("%s\n", program->c_str());
   return 0;
