@@ -14,6 +14,7 @@
 #include "cli/program_options.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
+#include "tools/pcbtext_backup.hpp"
 #include "tools/pcbtext_edit.hpp"
 #include "tools/tool_error.hpp"
 
@@ -50,10 +51,11 @@ int main(int argc, char** argv) {
       .usage = "FILE /I:N \"TEXT\" | FILE /R:N",
       .help =
           "/I:N sets the text of record N of the PCBTEXT file FILE, keeping its colour;\n"
-          "/R:N puts record N back as the earliest backup keeps it (FILE.ORG, else\n"
-          "FILE.BAK). A change keeps the previous file as FILE.BAK, and the file as it\n"
-          "was before its first change as FILE.ORG; a record that already holds the\n"
-          "text is left alone. FILE is a DOS path; drives map to host folders through\n"
+          "/R:N puts record N back, colour and text, as FILE.ORG keeps it. The first\n"
+          "change keeps the file as it was then as FILE.ORG, never replaced; each\n"
+          "change keeps the previous file as FILE.BAK, unless that is an earlier\n"
+          "tool's, which is left alone. A record that already holds the text is left\n"
+          "alone. FILE is a DOS path; drives map to host folders through\n"
           "IVRA_DRIVE_C=/folder (any letter).\n",
       .min_operands = 0,
       .max_operands = ivra::cli::kAnyNumber};
@@ -104,6 +106,13 @@ int main(int argc, char** argv) {
                   result.kept_in.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
     } else {
       std::printf("Record %zu of %.*s changed\n", record, shown, name.data());
+    }
+    if (!result.left_alone.empty()) {
+      const std::size_t slash = result.left_alone.rfind('/');
+      std::printf(
+          "%s is an earlier tool's backup: it is left as it is, and the file before"
+          " this change is not kept\n",
+          ivra::tools::escaped(result.left_alone.substr(slash + 1)).c_str());
     }
     return 0;
   } catch (const ToolError& error) {

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
-#include "tools/pcbtext.hpp"
+#include "tools/pcbtext_edit.hpp"
 
 namespace ivra::tools {
 
@@ -17,6 +19,21 @@ std::string real_path(const std::string& path) {
   std::string result(real);
   std::free(real);
   return result;
+}
+
+std::string escaped(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      char code[5];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string backup_path(const std::string& path, std::string_view extension) {
@@ -35,22 +52,91 @@ std::string backup_path(const std::string& path, std::string_view extension) {
   return slash == std::string::npos ? backup : path.substr(0, slash + 1) + backup;
 }
 
-std::optional<KeptRecord> earliest_kept_record(const std::string& path, std::size_t record) {
-  const std::string file = real_path(path);
-  for (const char* extension : {"ORG", "BAK"}) {
-    const std::string backup = backup_path(file, extension);
-    struct stat info {};
-    if (::stat(backup.c_str(), &info) != 0) continue;
-    // Only the header and the one record are read.
-    const LockedFile kept(backup, backup);
-    PcbText::check_size(static_cast<std::uintmax_t>(kept.size()), backup);
-    PcbText::check_header(kept.read(0, kRecordSize), backup);
-    if (static_cast<std::uintmax_t>(kept.size()) / kRecordSize <= record) continue;
-    const std::string bytes = kept.read(static_cast<off_t>(record * kRecordSize), kRecordSize);
-    if (bytes.size() != kRecordSize) continue;  // cut short since it was opened
-    return KeptRecord{bytes[0], std::string(strip_trailing_blanks(bytes.substr(1))), backup};
+namespace {
+
+std::string file_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return escaped(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+std::string checked_backup(const std::string& backup, const PcbText& now,
+                           std::optional<std::size_t> record) {
+  const std::string name = file_name(backup);
+  const auto fault = [&](BackupFault kind, const std::string& why) {
+    return BackupError(kind, name + " is not a backup of this file: " + why);
+  };
+  struct stat info {};
+  if (::lstat(backup.c_str(), &info) != 0) throw fault(BackupFault::unreadable, "it is not there");
+  if (S_ISLNK(info.st_mode)) throw fault(BackupFault::link, "it is a symbolic link");
+  if (!S_ISREG(info.st_mode)) throw fault(BackupFault::not_a_file, "it is not a regular file");
+  std::string bytes;
+  try {
+    const LockedFile kept(backup, name);
+    bytes = read_pcbtext(kept, name).bytes();
+  } catch (const ToolError& error) {
+    // read_pcbtext says what is not a PCBTEXT file; the rest is the opening.
+    const std::string why = error.what();
+    constexpr std::string_view kNot = " is not a PCBTEXT file: ";
+    const std::size_t at = why.find(kNot);
+    if (at == std::string::npos) throw BackupError(BackupFault::unreadable, why);
+    throw fault(BackupFault::not_pcbtext,
+                "it is not a PCBTEXT file: " + why.substr(at + kNot.size()));
   }
-  return std::nullopt;
+  const std::string& file = now.bytes();
+  if (bytes.compare(0, kRecordSize, file, 0, kRecordSize) != 0) {
+    throw fault(BackupFault::other_layout, "its header record differs from the file's");
+  }
+  if (bytes.size() != file.size()) {
+    throw fault(BackupFault::other_layout,
+                "it has records 1 to " + std::to_string(bytes.size() / kRecordSize - 1) +
+                    ", the file 1 to " + std::to_string(now.last_record()));
+  }
+  if (record) {
+    for (std::size_t other = 1; other <= now.last_record(); ++other) {
+      if (other == *record) continue;
+      if (bytes.compare(other * kRecordSize, kRecordSize, file, other * kRecordSize, kRecordSize) !=
+          0) {
+        throw fault(BackupFault::other_records,
+                    "its record " + std::to_string(other) + " differs from the file's");
+      }
+    }
+  }
+  return bytes;
+}
+
+bool own_previous_backup(const std::string& bak, const std::string& org) {
+  struct stat bak_info {};
+  if (::lstat(bak.c_str(), &bak_info) != 0) return true;  // nothing there to lose
+  if (!S_ISREG(bak_info.st_mode)) return false;
+  struct stat org_info {};
+  if (::lstat(org.c_str(), &org_info) != 0) return false;
+  const auto& b = bak_info.st_mtim;
+  const auto& o = org_info.st_mtim;
+  return b.tv_sec > o.tv_sec || (b.tv_sec == o.tv_sec && b.tv_nsec >= o.tv_nsec);
+}
+
+std::optional<KeptRecord> kept_record(const std::string& file_path, const PcbText& now,
+                                      std::size_t record) {
+  const std::string original = backup_path(file_path, "ORG");
+  struct stat info {};
+  if (::lstat(original.c_str(), &info) != 0) return std::nullopt;
+  now.check_record(record);
+  const std::string bytes = checked_backup(original, now, record);
+  const std::string kept = bytes.substr(record * kRecordSize, kRecordSize);
+  return KeptRecord{kept[0], std::string(strip_trailing_blanks(kept.substr(1))), original};
+}
+
+std::optional<KeptRecord> earliest_kept_record(const std::string& path, std::string_view name,
+                                               std::size_t record, const LockWait& wait) {
+  const std::string file = real_path(path);
+  try {
+    const LockedFile opened(file, name, wait);
+    return kept_record(file, read_pcbtext(opened, name), record);
+  } catch (const std::bad_alloc&) {
+    throw ToolError("Not enough memory to read " + std::string(name));
+  }
 }
 
 }  // namespace ivra::tools

@@ -32,20 +32,6 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// What FILE.ORG starts as: a backup that an earlier tool left, when it is a
-// PCBTEXT file, since it is older than the file; else the file itself.
-std::string oldest_copy(const std::string& backup, const PcbText& current) {
-  if (exists(backup)) {
-    try {
-      const LockedFile kept(backup, backup);
-      return read_pcbtext(kept, backup).bytes();
-    } catch (const ToolError&) {
-      // Not a PCBTEXT file: nothing of the board's text to keep from it.
-    }
-  }
-  return current.bytes();
-}
-
 using Edit = std::function<void(PcbText& file, const std::string& file_path)>;
 
 EditResult change_file(const std::string& path, std::string_view name, const Edit& edit,
@@ -61,15 +47,29 @@ EditResult change_file(const std::string& path, std::string_view name, const Edi
     PcbText edited = before;
     edit(edited, file_path);
     if (edited.bytes() == before.bytes()) return EditResult{};
+    // Whatever stands at FILE.ORG's name must be the original of this file,
+    // or the change would leave the original in no file at all.
+    const bool first = !exists(original);
+    if (!first) {
+      try {
+        checked_backup(original, before, std::nullopt);
+      } catch (const BackupError& error) {
+        throw ToolError(std::string(error.what()) + "; " + std::string(name) +
+                        " is left as it is, since the text it holds now would be kept nowhere"
+                        " (move that away and the file as it is now is kept there)");
+      }
+    }
+    const bool keep_previous = own_previous_backup(backup, original);
     // In this order, so that a failure at any point leaves the file as it
     // was and every text it ever held in one of the three files.
-    if (!exists(original)) {
-      write_file_atomically(original, oldest_copy(backup, before), file.mode(), write,
-                            file.owner());
+    if (first) write_file_atomically(original, before.bytes(), file.mode(), write, file.owner());
+    if (keep_previous) {
+      write_file_atomically(backup, before.bytes(), file.mode(), write, file.owner());
     }
-    write_file_atomically(backup, before.bytes(), file.mode(), write, file.owner());
     write_file_atomically(file_path, edited.bytes(), file.mode(), write, file.owner());
-    return EditResult{true, {}};
+    EditResult result{true, {}, {}};
+    if (!keep_previous) result.left_alone = backup;
+    return result;
   } catch (const std::bad_alloc&) {
     throw ToolError("Not enough memory to change " + std::string(name));
   }
@@ -103,7 +103,7 @@ EditResult restore_record(const std::string& path, std::string_view name, std::s
       path, name,
       [&](PcbText& file, const std::string& file_path) {
         file.check_record(record);
-        const std::optional<KeptRecord> kept = earliest_kept_record(file_path, record);
+        const std::optional<KeptRecord> kept = kept_record(file_path, file, record);
         if (!kept) {
           throw ToolError("No backup of " + std::string(name) + " keeps record " +
                           std::to_string(record) + "; it is left as it is");

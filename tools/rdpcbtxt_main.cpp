@@ -67,11 +67,12 @@ void print_text(std::string_view text) {
 }
 
 // What the record held before mkpcbtxt first changed it. The file itself
-// is not read, nor locked: the backups are replaced whole, by renaming.
+// is read too, under its lock, to check that the backup is one of it.
 void print_earliest(const ivra::tools::DriveMap& drives, std::string_view name,
                     std::string_view digits) {
   const std::size_t record = record_number(digits, std::numeric_limits<std::size_t>::max() / 80);
-  const auto kept = ivra::tools::earliest_kept_record(drives.resolve(name), record);
+  const auto kept =
+      ivra::tools::earliest_kept_record(drives.resolve(name), name, record, lock_wait());
   if (!kept) {
     throw ToolError("No backup of " + std::string(name) + " keeps record " + std::string(digits));
   }

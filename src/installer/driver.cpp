@@ -143,14 +143,15 @@ class Run {
     }
     if (!earlier.text) {
       refusal_ = earlier.problem;
-      refusal_reason_ = earlier.reason.empty() ? "no-earlier-text" : earlier.reason;
+      refusal_kind_ = earlier.kind;
       throw Failure(console::failure::illegal_function_call);
     }
     const console::CpString text(*earlier.text);
     if (const auto c = uncarried_character(text)) {
-      refusal_ = "the earlier text of entry 418, \"" + *earlier.text + "\", holds " +
-                 std::string(1, *c) + ", which the command line cannot carry";
-      refusal_reason_ = "earlier-text-uncarried";
+      refusal_ = "the earlier text of entry 418, \"" + shown_text(*earlier.text) + "\", holds " +
+                 shown_text(std::string(1, *c)) +
+                 ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back";
+      refusal_kind_ = NoEarlierText::uncarried_text;
       throw Failure(console::failure::illegal_function_call);
     }
     restore_text_ = text;
@@ -251,6 +252,7 @@ class Run {
     if (!refusal_.empty()) {
       outcome.kind = OutcomeKind::refused;
       outcome.refusal = refusal_;
+      outcome.refusal_kind = refusal_kind_;
       outcome.reason = refusal_reason_;
       return outcome;
     }
@@ -312,9 +314,10 @@ class Run {
   // What an uninstall found out on its way, for its end to tell.
   std::optional<console::CpString> restore_text_;  // the text entry 418 is set back to
   std::string refusal_;                            // why it was refused before the command
-  std::string refusal_reason_;                     // ... as a reason code
-  std::string nothing_to_do_;                      // why an uninstall had nothing to do
-  bool command_built_ = false;                     // all answers taken: the command is known
+  NoEarlierText refusal_kind_ = NoEarlierText::none;
+  std::string refusal_reason_;  // a check's refusal, as a reason code
+  std::string nothing_to_do_;   // why an uninstall had nothing to do
+  bool command_built_ = false;  // all answers taken: the command is known
 };
 
 }  // namespace

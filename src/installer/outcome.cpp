@@ -183,6 +183,25 @@ std::string_view status_reason(int status) {
   }
 }
 
+// An uninstall's refusal, by its kind.
+std::string_view refusal_reason(NoEarlierText kind) {
+  switch (kind) {
+    case NoEarlierText::unreadable_file:
+      return "text-file-unreadable";
+    case NoEarlierText::untrusted_backup:
+      return "backup-untrusted";
+    case NoEarlierText::colour_differs:
+      return "colour-differs";
+    case NoEarlierText::uncarried_text:
+      return "earlier-text-uncarried";
+    case NoEarlierText::none:
+    case NoEarlierText::no_backup:
+    case NoEarlierText::nothing_to_put_back:
+      break;
+  }
+  return "no-earlier-text";
+}
+
 std::string reason_code(const Outcome& outcome) {
   switch (outcome.kind) {
     case OutcomeKind::installed:
@@ -215,7 +234,8 @@ std::string reason_code(const Outcome& outcome) {
     case OutcomeKind::failure_report:
       return "installer-failed";
     case OutcomeKind::refused:
-      return outcome.reason.empty() ? "no-earlier-text" : outcome.reason;
+      return outcome.reason.empty() ? std::string(refusal_reason(outcome.refusal_kind))
+                                    : outcome.reason;
     case OutcomeKind::entry_not_set:
       return "entry-not-set";
   }

@@ -68,7 +68,8 @@ struct Outcome {
   std::string text_file;
   std::string new_text;
   std::string refusal;  // why the command was refused, or had nothing to do
-  // OutcomeKind::refused: the reason code of the check that refused it.
+  NoEarlierText refusal_kind = NoEarlierText::none;  // an uninstall's refusal
+  // OutcomeKind::refused by a check: the reason code of the check.
   std::string reason;
   bool dry_run = false;
   // Entry 418 held new_text before the command already: nothing changed.

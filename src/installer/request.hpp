@@ -11,15 +11,27 @@ namespace ivra::installer {
 
 enum class Job { install, uninstall };
 
+// Why an uninstall has no earlier text to set back, each its own kind, so
+// that a caller can tell them apart without the words.
+enum class NoEarlierText {
+  none,
+  unreadable_file,      // the text file cannot be read where the command would find it
+  no_backup,            // no FILE.ORG: the board's tools never changed the file
+  untrusted_backup,     // what stands at FILE.ORG's name is not a backup of this file
+  nothing_to_put_back,  // FILE.ORG's entry 418 is what the file holds now
+  colour_differs,       // the command keeps the entry's colour, and FILE.ORG's differs
+  uncarried_text,       // the text holds what the command line cannot carry
+};
+
 // Entry 418's text from before its first change, or why there is none.
 struct EarlierText {
   std::optional<std::string> text;  // code page 437
   std::string problem;              // a clause: "no backup of C:\PCB\GEN\pcbtext holds ..."
-  // No text: entry 418 holds its earlier text already (no backup keeps
-  // another, and it calls no PPE), so an uninstall has nothing to do.
+  NoEarlierText kind = NoEarlierText::none;
+  // No text, and none needed: entry 418 holds its earlier text already (no
+  // backup keeps another, and it calls no PPE), so an uninstall has
+  // nothing to do.
   bool nothing_to_do = false;
-  // No text: the reason code of why not; empty for "no-earlier-text".
-  std::string reason;
 };
 
 class BoardBackups {

@@ -28,9 +28,27 @@ CpString restore_command_text(const InstallerState& state, const CpString& text)
 std::optional<char> uncarried_character(const CpString& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = static_cast<char>(text[i]);
-    if (c == '"' || c == '<' || c == '>' || c == '|') return c;
+    if (c == '"' || c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 32) {
+      return c;
+    }
   }
   return std::nullopt;
+}
+
+std::string shown_text(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void run_restore(console::Console& console, InstallerState& state, const CpString& text) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "console/console.hpp"
 #include "installer/state.hpp"
@@ -23,9 +24,15 @@ void ask_board_paths(console::Console& console, InstallerState& state,
 console::CpString restore_command_text(const InstallerState& state, const console::CpString& text);
 
 // A character of `text` that the command line cannot carry between its
-// quotes: a quote would end them, and < > | redirect or pipe where a
-// command interpreter does not honour quotes. Empty when there is none.
+// quotes to the text utility byte for byte: a quote would end them, < > |
+// redirect or pipe where a command interpreter does not honour quotes, and
+// a control byte (a NUL among them) is cut or refused on its way. Empty
+// when there is none.
 std::optional<char> uncarried_character(const console::CpString& text);
+
+// `text` (code page 437) for a message: control bytes as \xNN, so that a
+// backup's bytes never act on the terminal.
+std::string shown_text(const std::string& text);
 
 // The hook screen with the restore command, its run, the art again and the
 // result box. Never returns.

@@ -51,49 +51,75 @@ EntryNow read_entry_now(const std::string& text_file) {
 }
 
 installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_file) {
+  using installer::NoEarlierText;
   installer::EarlierText earlier;
+  const auto refuse = [&](NoEarlierText kind, const std::string& problem) {
+    earlier.kind = kind;
+    earlier.problem = problem;
+    return earlier;
+  };
+  std::string problem;
+  const auto path = host_path(text_file, problem);
+  if (!path) return refuse(NoEarlierText::unreadable_file, problem);
+  const std::string file_path = tools::real_path(*path);
   const std::string whose = "entry 418 of " + text_file;
-  const auto path = host_path(text_file, earlier.problem);
-  if (!path) {
-    earlier.reason = "drive-unmapped";
-    return earlier;
-  }
-  const EntryNow now = read_entry(*path, text_file);
-  if (!now.read) {
-    earlier.problem = whose + " cannot be read: " + now.problem;
-    earlier.reason = "text-file-unreadable";
-    return earlier;
-  }
-  std::optional<tools::KeptRecord> kept;
   try {
-    kept = tools::earliest_kept_record(*path, kHookEntry);
-  } catch (const tools::ToolError& error) {
-    earlier.problem = "the backups of " + text_file + " cannot be read: " + error.what();
-    earlier.reason = "backup-unreadable";
-    return earlier;
-  } catch (const std::bad_alloc&) {
-    earlier.problem = "not enough memory to read the backups of " + text_file;
-    return earlier;
-  }
-  // Nothing kept that differs from the file now: an entry that calls no
-  // PPE is where an uninstall would bring it (never installed, or put back
-  // already); one that calls a PPE cannot be put back from here.
-  if (!kept || kept->text == now.text) {
-    const bool hooked = !now.text.empty() && now.text.front() == '!';
-    earlier.nothing_to_do = !hooked;
-    if (earlier.nothing_to_do) {
-      earlier.problem = "entry 418 of " + text_file + " holds \"" + now.text + "\", and no backup" +
-                        (kept ? " holds another text of it" : " of it is kept");
-    } else if (!kept) {
-      earlier.problem = "no backup of " + text_file + " holds an earlier text of entry 418";
-    } else {
-      earlier.problem = "no backup of " + text_file +
-                        " holds an earlier text of entry 418 (it holds \"" + now.text +
-                        "\", as the file does)";
+    // The file and its original are read under the file's lock, so that
+    // they are compared as one change left them.
+    const tools::LockedFile file(file_path, text_file);
+    const tools::PcbText now = tools::read_pcbtext(file, text_file);
+    if (now.last_record() < kHookEntry) {
+      return refuse(NoEarlierText::unreadable_file,
+                    whose + " cannot be read: it has records 1 to " +
+                        std::to_string(now.last_record()) + " only");
     }
-    return earlier;
+    std::optional<tools::KeptRecord> kept;
+    try {
+      kept = tools::kept_record(file_path, now, kHookEntry);
+    } catch (const tools::ToolError& error) {
+      return refuse(NoEarlierText::untrusted_backup,
+                    "the earlier text of entry 418 cannot be trusted: " +
+                        std::string(error.what()) + "; " + text_file + " is left as it is");
+    }
+    const std::string text_now(now.text(kHookEntry));
+    // Nothing kept that differs from the file now: an entry that calls no
+    // PPE is where an uninstall would bring it (never installed, or put
+    // back already), and there is nothing to do; one that calls a PPE
+    // cannot be put back from here.
+    const bool hooked = !text_now.empty() && text_now.front() == '!';
+    const auto as_asked = [&](NoEarlierText kind, const std::string& backups) {
+      earlier.nothing_to_do = true;
+      return refuse(
+          kind, whose + " holds \"" + tools::escaped(text_now) + "\", and no backup " + backups);
+    };
+    if (!kept) {
+      if (!hooked) return as_asked(NoEarlierText::no_backup, "of it is kept");
+      return refuse(NoEarlierText::no_backup,
+                    "no backup of " + text_file + " holds an earlier text of entry 418");
+    }
+    if (kept->colour != now.colour(kHookEntry)) {
+      // The command sets the text and keeps the colour: it could not put the
+      // entry back byte for byte.
+      return refuse(NoEarlierText::colour_differs,
+                    "the earlier colour of entry 418, " + tools::escaped({&kept->colour, 1}) +
+                        ", is not its colour now, " +
+                        tools::escaped(std::string(1, now.colour(kHookEntry))) +
+                        ", and the command keeps the colour");
+    }
+    if (kept->text == text_now) {
+      if (!hooked) return as_asked(NoEarlierText::nothing_to_put_back, "holds another text of it");
+      return refuse(NoEarlierText::nothing_to_put_back,
+                    "no backup of " + text_file +
+                        " holds an earlier text of entry 418 (it holds \"" +
+                        tools::escaped(text_now) + "\", as the file does)");
+    }
+    earlier.text = kept->text;
+  } catch (const tools::ToolError& error) {
+    return refuse(NoEarlierText::unreadable_file, whose + " cannot be read: " + error.what());
+  } catch (const std::bad_alloc&) {
+    return refuse(NoEarlierText::unreadable_file,
+                  "not enough memory to read " + text_file + " and its backups");
   }
-  earlier.text = kept->text;
   return earlier;
 }
 

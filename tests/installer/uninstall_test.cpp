@@ -23,10 +23,11 @@ class FixedBackups final : public BoardBackups {
 };
 
 EarlierText earlier(std::optional<std::string> text, std::string problem = "",
-                    bool nothing_to_do = false) {
+                    NoEarlierText kind = NoEarlierText::none, bool nothing_to_do = false) {
   EarlierText e;
   e.text = std::move(text);
   e.problem = std::move(problem);
+  e.kind = kind;
   e.nothing_to_do = nothing_to_do;
   return e;
 }
@@ -37,6 +38,7 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     int status;
     std::string line;
     std::string command = "";  // the interpreter's command, when it ran
+    NoEarlierText kind = NoEarlierText::none;
   };
   const Case cases[] = {
       {earlier("Press (Enter) to continue"), 0,
@@ -54,15 +56,31 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
       // that is the board as asked.
       {earlier(std::nullopt,
                "entry 418 of C:\\PCB\\GEN\\pcbtext holds \"Hi\", and no backup of it is kept",
-               true),
+               NoEarlierText::no_backup, true),
        0,
        R"(ivra-install: already uninstalled: entry 418 of C:\PCB\GEN\pcbtext holds "Hi", and no backup of it is kept)"},
       // What would end the quotes or redirect is never put on the command line.
       {earlier("Say \"yes\""), 1,
-       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Say "yes"", holds ", which the command line cannot carry)"},
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Say "yes"", holds ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       "", NoEarlierText::uncarried_text},
       {earlier("Press <Enter>"), 1,
-       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Press <Enter>", holds <, which the command line cannot carry)"},
-      {earlier("a | b"), 1, ""},
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "Press <Enter>", holds <, which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       "", NoEarlierText::uncarried_text},
+      {earlier("a | b"), 1, "", "", NoEarlierText::uncarried_text},
+      // A NUL would cut the text on the command line, and an ESC act on the
+      // terminal in the line that names it: refused, every byte shown.
+      {earlier(std::string("abc\0def\x1B[2J", 11)), 1,
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "abc\x00def\x1B[2J", holds \x00, which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       "", NoEarlierText::uncarried_text},
+      // The kind the backups gave is the outcome's.
+      {earlier(std::nullopt,
+               "the earlier colour of entry 418, 3, is not its colour now, 5, and the "
+               "command keeps the colour",
+               NoEarlierText::colour_differs),
+       1,
+       "ivra-install: not uninstalled: the earlier colour of entry 418, 3, is not its colour now, "
+       "5, and the command keeps the colour",
+       "", NoEarlierText::colour_differs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -73,6 +91,7 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
     auto p = rig.hp.platform();
     rig.outcome = run_installer(p, Request{Job::uninstall, &backups, nullptr});
     EXPECT_EQ(exit_status(rig.outcome), c.status);
+    EXPECT_EQ(rig.outcome.refusal_kind, c.kind);
     if (!c.line.empty()) {
       EXPECT_EQ(rig.line(), c.line);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -309,6 +310,100 @@ TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
   run = install({"--uninstall"}, settings, "x C:\\PCB\rC:\\PCB\\GEN\r");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(entry(), kOriginal);
+}
+
+// A board as an operator has one: names in small letters and an older
+// tool's backup beside the text file, holding another text of entry 418.
+// After a wrong answer and the run that mends it, the uninstall puts back
+// what entry 418 held before the first install, not the older tool's text,
+// and leaves that tool's backup as it is.
+TEST_F(InstallOptions, AnOlderToolsBackupIsNeverTakenForTheOriginal) {
+  const std::string root = board_->path();
+  std::filesystem::rename(root + "/PCB/GEN/PCBTEXT", root + "/PCB/GEN/pcbtext");
+  std::filesystem::rename(root + "/PCB/GEN", root + "/PCB/gen");
+  std::filesystem::rename(root + "/PCB", root + "/pcb");
+  const std::string gen = root + "/pcb/gen";
+  const std::string original = read_file(gen + "/pcbtext");
+  std::string older = original;
+  older.replace(418 * kRecord + 1, 16, "Stale older text");
+  testing::write_file(gen + "/pcbtext.bak", older);
+
+  const std::vector<std::string> settings{std::string("COMSPEC=") + testing::kIvraCommand};
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\WRONG"), settings).status, 0);
+  ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
+  EXPECT_EQ(read_file(gen + "/pcbtext.org"), original);
+  ToolResult run =
+      install({"--uninstall", "--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN"}, settings);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "ivra-install: uninstalled: entry 418 of C:\\PCB\\GEN\\pcbtext holds \"" +
+                         kOriginal + "\" again\n");
+  EXPECT_EQ(read_file(gen + "/pcbtext"), original);
+  EXPECT_EQ(read_file(gen + "/pcbtext.bak"), older);
+  EXPECT_EQ(snapshot(gen).size(), 3u);
+}
+
+// A backup is put back only when it is one of this very file, and only
+// when the command can set it byte for byte; else the uninstall, and its
+// dry run, refuse with every file as it was and say why.
+TEST_F(InstallOptions, AnUninstallRefusesABackupItCannotTrustOrCarry) {
+  const std::vector<std::string> settings{std::string("COMSPEC=") + testing::kIvraCommand};
+  const std::vector<std::string> uninstall{"--uninstall", "--utility-dir", "C:\\PCB", "--text-dir",
+                                           "C:\\PCB\\GEN"};
+  const auto record_of = [](std::string bytes, std::size_t number, const std::string& record) {
+    return bytes.replace(number * kRecord, record.size(), record);
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string&)> org;  // from the original
+    std::string says;
+  };
+  const Case cases[] = {
+      {"81-byte records, padded to a whole number of 80s",
+       [](const std::string& bytes) {
+         std::string wide;
+         for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
+           wide += bytes.substr(at, kRecord) + " ";
+         }
+         wide.resize((wide.size() + kRecord - 1) / kRecord * kRecord, ' ');
+         return wide;
+       },
+       "the earlier text of entry 418 cannot be trusted: PCBTEXT.ORG is not a backup of this "
+       "file: it has records 1 to 790, the file 1 to 780; C:\\PCB\\GEN\\pcbtext is left as it "
+       "is"},
+      {"another board's",
+       [&](const std::string& bytes) { return record_of(bytes, 100, "7Another board"); },
+       "PCBTEXT.ORG is not a backup of this file: its record 100 differs from the file's"},
+      {"empty", [](const std::string&) { return std::string(); },
+       "PCBTEXT.ORG is not a backup of this file: it is not a PCBTEXT file: it is empty"},
+      {"a NUL and an ESC in the text",
+       [&](const std::string& bytes) {
+         std::string record("2abc\0def\x1B]2;x\a", 14);
+         record.resize(kRecord, ' ');
+         return record_of(bytes, 418, record);
+       },
+       "the earlier text of entry 418, \"abc\\x00def\\x1B]2;x\\x07\", holds \\x00, which the "
+       "command line cannot carry; mkpcbtxt FILE /R:418 puts it back"},
+      {"another colour", [&](const std::string& bytes) { return record_of(bytes, 418, "5"); },
+       "the earlier colour of entry 418, 5, is not its colour now, 2, and the command keeps the "
+       "colour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh_board();
+    const std::string org = board_->path() + "/PCB/GEN/PCBTEXT.ORG";
+    ASSERT_EQ(install(answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"), settings).status, 0);
+    testing::write_file(org, c.org(read_file(org)));
+    const auto before = snapshot(board_->path());
+    for (const bool dry : {true, false}) {
+      ToolResult run = install(dry ? plus({"--dry-run"}, uninstall) : uninstall, settings);
+      EXPECT_EQ(run.status, 1) << run.err;
+      const std::string words =
+          dry ? "ivra-install: dry run, would not uninstall: " : "ivra-install: not uninstalled: ";
+      EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      EXPECT_EQ(snapshot(board_->path()), before);
+    }
+  }
 }
 
 }  // namespace

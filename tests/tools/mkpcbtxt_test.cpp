@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_test_support.hpp"
@@ -89,7 +91,7 @@ TEST_F(BoardTest, TheFirstTextOfARecordSurvivesEveryLaterChange) {
     ToolResult run = mkpcbtxt({file, "/I:418", text});
     ASSERT_EQ(run.status, 0) << text << ": " << run.err;
   }
-  const auto kept = earliest_kept_record(pcbtext(), 418);
+  const auto kept = earliest_kept_record(pcbtext(), "F", 418);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->text, "Press (Enter) to continue");
   EXPECT_EQ(kept->colour, '2');
@@ -117,7 +119,7 @@ TEST_F(BoardTest, TheFirstTextOfARecordSurvivesEveryLaterChange) {
   // The way a later uninstall goes: the earliest text, set back with the
   // ordinary command.
   ASSERT_EQ(mkpcbtxt({file, "/I:418", "!C:\\PPE\\ivra.ppe"}).status, 0);
-  ASSERT_EQ(mkpcbtxt({file, "/I:418", earliest_kept_record(pcbtext(), 418)->text}).status, 0);
+  ASSERT_EQ(mkpcbtxt({file, "/I:418", earliest_kept_record(pcbtext(), "F", 418)->text}).status, 0);
   EXPECT_EQ(read_file(pcbtext()), original);
 }
 
@@ -150,31 +152,102 @@ TEST_F(BoardTest, AChangeThatChangesNothingWritesNothing) {
             "2Press (Enter) to continue");
 }
 
-// A lower-case board that an earlier tool already changed, with that tool's
-// backup beside it: the backup is older than the file, so it is what is
-// kept as the original.
-TEST_F(BoardTest, AnEarlierToolsBackupBecomesTheOriginal) {
+// A lower-case board with an earlier tool's backup beside it, holding
+// another text of entry 418: it is never replaced, never taken for the
+// original, and the original is the file as it stood right before the
+// first change, through a wrong answer and the run that mends it.
+TEST_F(BoardTest, AnEarlierToolsBackupIsLeftAloneAndNeverTakenForTheOriginal) {
   std::filesystem::rename(board_ / "PCB/GEN", board_ / "PCB/gen");
   std::filesystem::rename(board_ / "PCB", board_ / "pcb");
   const std::string gen = board_ / "pcb/gen";
   std::filesystem::rename(gen + "/PCBTEXT", gen + "/pcbtext");
   const std::string original = read_file(gen + "/pcbtext");
-  std::filesystem::copy_file(gen + "/pcbtext", gen + "/pcbtext.bak");
-  PcbText installed = PcbText::parse(original, "F");
-  installed.set_text(418, "!C:\\PPE\\ivra.ppe");
-  write_file(gen + "/pcbtext", installed.bytes());
+  PcbText older = PcbText::parse(original, "F");
+  older.set_text(418, "Stale text of an older tool");
+  write_file(gen + "/pcbtext.bak", older.bytes());
 
-  ToolResult run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "!C:\\NEWPPE\\ivra.ppe"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  std::string left_alone =
+      "pcbtext.bak is an earlier tool's backup: it is left as it is, and the file before this "
+      "change is not kept\n";
+  for (const char* text : {"!C:\\WRONG\\ivra.ppe", "!C:\\PPE\\ivra.ppe"}) {
+    ToolResult run = mkpcbtxt({file, "/I:418", text});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Record 418 of " + file + " changed\n" + left_alone);
+  }
   auto files = snapshot(gen);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(files["pcbtext.org"], original);
-  EXPECT_EQ(files["pcbtext.bak"], installed.bytes());
-  EXPECT_EQ(earliest_kept_record(gen + "/pcbtext", 418)->text, "Press (Enter) to continue");
-  run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/R:418"});
+  EXPECT_EQ(files["pcbtext.bak"], older.bytes());
+  EXPECT_EQ(tool(testing::kRdpcbtxt, {file, "418", "/O"}).out, "Press (Enter) to continue\n");
+  ToolResult run = mkpcbtxt({file, "/R:418"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Record 418 of C:\\PCB\\GEN\\PCBTEXT put back from pcbtext.org\n");
+  EXPECT_EQ(run.out, "Record 418 of " + file + " put back from pcbtext.org\n" + left_alone);
   EXPECT_EQ(read_file(gen + "/pcbtext"), original);
+  EXPECT_EQ(read_file(gen + "/pcbtext.bak"), older.bytes());
+}
+
+// /R: puts the record back as FILE.ORG keeps it, byte for byte: its colour
+// (changed since by hand) and a text that /I: could not set (a NUL, ESC).
+TEST_F(BoardTest, PutsBackTheColourAndEveryByteOfTheText) {
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  PcbText first = PcbText::parse(read_file(pcbtext()), "F");
+  first.set_kept_record(418, '3', std::string("abc\0def\x1B[31m", 12));
+  write_file(pcbtext(), first.bytes());
+  ASSERT_EQ(mkpcbtxt({file, "/I:418", "!C:\\PPE\\ivra.ppe"}).status, 0);
+  PcbText changed = PcbText::parse(read_file(pcbtext()), "F");
+  changed.set_colour(418, '5');
+  write_file(pcbtext(), changed.bytes());
+
+  ToolResult run = mkpcbtxt({file, "/R:418"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(record(418).substr(0, 13), std::string("3abc\0def\x1B[31m", 13));
+  EXPECT_EQ(read_file(pcbtext()), first.bytes());
+}
+
+// Whatever stands at FILE.ORG's name that is not this file's original: a
+// change is refused with every file as it was, and says why, rather than
+// leave the text the entry holds now in no file at all.
+TEST_F(BoardTest, AChangeOverABrokenOriginalIsRefusedWithNothingChanged) {
+  const std::string gen = board_ / "PCB/GEN";
+  const std::string org = gen + "/PCBTEXT.ORG";
+  const std::string now = read_file(pcbtext());
+  write_file(gen + "/OTHER", now);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"dangling link", [&] { std::filesystem::create_symlink("GONE", org); },
+       "it is a symbolic link"},
+      {"link to another file", [&] { std::filesystem::create_symlink("OTHER", org); },
+       "it is a symbolic link"},
+      {"empty", [&] { write_file(org, ""); }, "it is not a PCBTEXT file: it is empty"},
+      {"truncated", [&] { write_file(org, now.substr(0, 400 * kRecord)); },
+       "it has records 1 to 399, the file 1 to 780"},
+      {"folder", [&] { std::filesystem::create_directory(org); }, "it is not a regular file"},
+      {"another version's",
+       [&] { write_file(org, std::string(now).replace(1, 20, "PCBoard version 99.0")); },
+       "its header record differs from the file's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(org);
+    c.make();
+    const auto before = snapshot(board_.path());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"C:\\PCB\\GEN\\PCBTEXT", "/I:418", "!C:\\PPE\\ivra.ppe"},
+          std::vector<std::string>{"C:\\PCB\\GEN\\PCBTEXT", "/R:418"}}) {
+      ToolResult run = mkpcbtxt(args);
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.rfind("mkpcbtxt: PCBTEXT.ORG is not a backup of this file: ", 0), 0u)
+          << run.err;
+      EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+      EXPECT_EQ(snapshot(board_.path()), before);
+    }
+  }
 }
 
 // A board may keep its PCBTEXT elsewhere behind a link: the file changes,
@@ -398,6 +471,39 @@ TEST_F(BoardTest, ALockHeldByAnotherProcessIsWaitedForWithABound) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   ::close(held);
   EXPECT_EQ(snapshot(board_.path()), before);
+}
+
+// The notice comes after a second of waiting: not for a lock let go
+// sooner (a board program's short write), and not later than asked for.
+TEST_F(BoardTest, TheLockNoticeComesAfterASecond) {
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  const std::string notice = "mkpcbtxt: Waiting for " + file + ", which process " +
+                             std::to_string(::getpid()) + " holds locked\n";
+  struct Case {
+    std::chrono::milliseconds held;
+    std::string err;
+  };
+  const Case cases[] = {{std::chrono::milliseconds(300), ""},
+                        {std::chrono::milliseconds(2500), notice}};
+  int turn = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held.count());
+    const int held = ::open(pcbtext().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::string text = "turn " + std::to_string(++turn);
+    testing::RunningTool run(testing::ToolCall{testing::kMkpcbtxt,
+                                               {file, "/I:418", text},
+                                               {{"IVRA_DRIVE_C", board_.path()}},
+                                               board_.path(),
+                                               ""});
+    std::this_thread::sleep_for(c.held);
+    ::close(held);
+    const ToolResult result = run.wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(record(418).substr(1, text.size()), text);
+  }
 }
 
 // A listing is up to 13 MB: what a killed rdpcbtxt left of one goes at the

@@ -171,6 +171,15 @@ case("an uninstall", J + ["--uninstall"] + BOARD, 0, "uninstalled: ",
      {"action": "uninstall", "outcome": "changed", "reason": None, "entry.before": HOOKED,
       "entry.after": ORIGINAL, "ppe_found": None, "utility_status": 0},
      prepare=installed_once, disk=ORIG)
+def installed_with_empty_original(board):
+    installed_once(board)
+    open(os.path.join(board, "PCB/GEN/PCBTEXT.ORG"), "wb").close()
+
+
+case("an uninstall from a backup it cannot trust", J + ["--uninstall"] + BOARD, 1,
+     "not uninstalled: ",
+     {"outcome": "failed", "reason": "backup-untrusted", "entry.before": HOOKED,
+      "command": None}, prepare=installed_with_empty_original)
 case("an uninstall with nothing to put back", J + ["--uninstall"] + BOARD, 0,
      "already uninstalled: ",
      {"outcome": "unchanged", "reason": None, "entry.before": ORIGINAL, "entry.after": ORIGINAL,
