@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include "platform/posix/renderer.hpp"
 #include "platform/posix/sequences.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/posix/supervisor.hpp"
 #include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_session.hpp"
 #include "platform/posix/tty_io.hpp"
@@ -65,6 +68,59 @@ std::string shown_line(const ivra::installer::Outcome& outcome) {
   return line;
 }
 
+// Where the run stands, for the supervisor's line should the program be
+// killed outright: the job, and once the command is built the text file it
+// names and the text it sets entry 418 to, and whether it was started.
+struct KillNote {
+  ivra::installer::Job job = ivra::installer::Job::install;
+  bool started = false;
+  std::string text_file;
+  std::string new_text;
+
+  void publish() const {
+    posix::publish_note(std::string(1, job == ivra::installer::Job::uninstall ? 'u' : 'i') +
+                        (started ? '1' : '0') + std::to_string(text_file.size()) + ':' + text_file +
+                        new_text);
+  }
+  static KillNote from(std::string_view bytes) {
+    KillNote note;
+    if (bytes.size() < 2) return note;
+    note.job = bytes[0] == 'u' ? ivra::installer::Job::uninstall : ivra::installer::Job::install;
+    note.started = bytes[1] == '1';
+    const std::size_t colon = bytes.find(':');
+    std::size_t size = 0;
+    if (colon == std::string_view::npos ||
+        std::from_chars(bytes.data() + 2, bytes.data() + colon, size).ec != std::errc())
+      return note;
+    note.text_file = bytes.substr(colon + 1, size);
+    note.new_text = bytes.substr(std::min(bytes.size(), colon + 1 + size));
+    return note;
+  }
+};
+
+// The supervisor's line for a death the program could not tell of: once
+// the command had started, from what entry 418 holds now that nothing of
+// the command runs.
+std::string untold_line(std::string_view bytes, int signo) {
+  const KillNote note = KillNote::from(bytes);
+  ivra::installer::Outcome outcome;
+  outcome.kind = ivra::installer::OutcomeKind::killed;
+  outcome.job = note.job;
+  outcome.signal = signo;
+  if (note.started) {
+    outcome.text_file = note.text_file;
+    const auto now = ivra::options::read_entry_now(note.text_file);
+    if (now.read) {
+      outcome.entry_now = now.text;
+      if (now.text == note.new_text)
+        outcome.kind = ivra::installer::OutcomeKind::killed_after_install;
+    } else {
+      outcome.entry_problem = now.problem;
+    }
+  }
+  return shown_line(outcome);
+}
+
 // Where the signal guard keeps the line for a signal: the terminal
 // session's, or the guard of a run with no terminal.
 using FarewellBoard = std::function<void(int signo, std::string_view line)>;
@@ -90,10 +146,12 @@ void publish_farewells(const FarewellBoard& board, ivra::installer::OutcomeKind 
 // installed": the farewells say what became of it.
 class FarewellLauncher final : public Launcher {
  public:
-  FarewellLauncher(Launcher& inner, FarewellBoard board, ivra::installer::Job job)
-      : inner_(inner), board_(std::move(board)), job_(job) {}
+  FarewellLauncher(Launcher& inner, FarewellBoard board, ivra::installer::Job job, KillNote& note)
+      : inner_(inner), board_(std::move(board)), job_(job), note_(note) {}
   std::vector<std::string> environment() const override { return inner_.environment(); }
   LaunchReport run(const std::string& program, const std::vector<std::string>& args) override {
+    note_.started = true;
+    note_.publish();
     const LaunchReport report = inner_.run(program, args);
     if (report.result == LaunchResult::started && report.ending_signal == 0)
       publish_farewells(board_, ivra::installer::OutcomeKind::killed_after_install, job_);
@@ -104,6 +162,7 @@ class FarewellLauncher final : public Launcher {
   Launcher& inner_;
   FarewellBoard board_;
   ivra::installer::Job job_;
+  KillNote& note_;
 };
 
 // What the command line asked for, and the interpreter found for it.
@@ -111,6 +170,7 @@ struct Run {
   const ivra::options::InstallOptions& options;
   const std::string& interpreter;
   ivra::installer::Request request;
+  KillNote& note;
 };
 
 // The launcher a run uses: the interpreter as found, and in a dry run one
@@ -143,7 +203,7 @@ ivra::installer::Outcome run_without_terminal(posix::PosixStreams& streams, cons
   headless::FreeBusyCost busy;
   posix::PosixLauncher system(nullptr, posix::kChildGrace, signal_keys);
   RunLauncher run_launcher(system, run);
-  FarewellLauncher launcher(run_launcher.get(), board, run.request.job);
+  FarewellLauncher launcher(run_launcher.get(), board, run.request.job, run.note);
   publish_farewells(board, ivra::installer::OutcomeKind::killed, run.request.job);
   if (!run.options.answers.empty()) {
     ivra::options::AnswerKeys keys(run.options.answers);
@@ -183,7 +243,7 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   const FarewellBoard board = [&session](int signo, std::string_view line) {
     session.publish_farewell(signo, line);
   };
-  FarewellLauncher launcher(run_launcher.get(), board, run.request.job);
+  FarewellLauncher launcher(run_launcher.get(), board, run.request.job, run.note);
   publish_farewells(board, ivra::installer::OutcomeKind::killed, run.request.job);
   Platform platform{display, keyboard, keys_streams, busy, launcher};
   return ivra::installer::run_installer(platform, run.request);
@@ -210,6 +270,7 @@ int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions
     line_ended = true;
   }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
+  posix::publish_told();
   const int status = ivra::installer::exit_status(outcome);
   // On a line of its own, after the screens' transcript.
   if (options.json) {
@@ -240,6 +301,7 @@ int refuse_start(const ivra::options::InstallOptions& options, std::string_view 
 }  // namespace
 
 int main(int argc, char** argv) {
+  posix::supervise(untold_line);
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "ivra-install",
       .usage = "[OPTION]...",
@@ -259,8 +321,10 @@ int main(int argc, char** argv) {
           "                 the three answers, all three or none: typed at the\n"
           "                 questions as if by the operator; no key is needed, and\n"
           "                 without a terminal nothing is drawn\n"
-          "  --dry-run      everything up to the command, which is shown with entry\n"
-          "                 418 now and after, not run; nothing changes\n"
+          "  --dry-run      everything up to the command and every check the run\n"
+          "                 would meet (the utility, the drives, the text file, the\n"
+          "                 PPE); the command is shown with entry 418 now and after,\n"
+          "                 not run; nothing changes\n"
           "  --uninstall    puts entry 418 back to its text from before the install,\n"
           "                 from the backups; asks (or takes --utility-dir and\n"
           "                 --text-dir for) the first two folders only\n"
@@ -289,7 +353,16 @@ int main(int argc, char** argv) {
   ivra::options::BackupsOnDisk backups;
   ivra::options::BoardChecksOnDisk checks(
       {options.dry_run, options.require_ppe, interpreter.program});
-  const Run run{options, interpreter.program, {options.job, &backups, &checks}};
+  KillNote note;
+  note.job = options.job;
+  note.publish();
+  ivra::installer::Request request{options.job, &backups, &checks};
+  request.before_command = [&note](const std::string& text_file, const std::string& new_text) {
+    note.text_file = text_file;
+    note.new_text = new_text;
+    note.publish();
+  };
+  const Run run{options, interpreter.program, request, note};
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0)

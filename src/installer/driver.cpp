@@ -101,6 +101,7 @@ class Run {
       step_ = Step::hook;
       const console::CpString& text = earlier_text();
       check_board();
+      tell_command();
       run_restore(console_, state_, text);
     }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
@@ -110,6 +111,7 @@ class Run {
     // command's own screens; the board is looked at only for a command that
     // can be run.
     if (!refused_answer(state_)) check_board();
+    tell_command();
     run_hook(console_, state_);
   }
 
@@ -156,6 +158,10 @@ class Run {
     }
     restore_text_ = text;
     return *restore_text_;
+  }
+
+  void tell_command() const {
+    if (request_.before_command) request_.before_command(text_file(state_).str(), new_text().str());
   }
 
   // The command the run ran or would have run, without its redirection,

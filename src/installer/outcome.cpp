@@ -63,6 +63,15 @@ std::string status_words(const Outcome& o) {
   }
 }
 
+// What entry 418 was found to hold, read back after an end by a signal that
+// nothing in the program could hear.
+std::string read_back_words(const Outcome& o) {
+  if (o.entry_now) return "; entry 418 of " + o.text_file + " holds \"" + *o.entry_now + "\"";
+  if (!o.entry_problem.empty())
+    return "; entry 418 of " + o.text_file + " could not be read back: " + o.entry_problem;
+  return {};
+}
+
 std::string what_happened(const Outcome& o) {
   switch (o.kind) {
     case OutcomeKind::installed:
@@ -74,7 +83,7 @@ std::string what_happened(const Outcome& o) {
       return o.refusal;
     case OutcomeKind::entry_not_set:
       return "the command ended with status 0, but entry 418 of " + o.text_file + " holds \"" +
-             o.entry_now + "\", not \"" + o.new_text + "\": " + o.command;
+             o.entry_now.value_or("") + "\", not \"" + o.new_text + "\": " + o.command;
     case OutcomeKind::dry_run:
       return "the command would be run";
     case OutcomeKind::utility_failed:
@@ -110,9 +119,9 @@ std::string what_happened(const Outcome& o) {
     case OutcomeKind::ending_signal:
       return "ended by " + signal_words(o.signal) + ", and the command with it";
     case OutcomeKind::killed:
-      return "ended by " + signal_words(o.signal);
+      return "ended by " + signal_words(o.signal) + read_back_words(o);
     case OutcomeKind::killed_after_install:
-      return "then ended by " + signal_words(o.signal);
+      return "then ended by " + signal_words(o.signal) + read_back_words(o);
     case OutcomeKind::failed:
     case OutcomeKind::failure_report:
       return "the installer failed: " + std::string(console::failure_message(o.failure)) +

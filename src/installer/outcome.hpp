@@ -6,6 +6,7 @@
 // changed / unchanged / failed.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,7 +75,11 @@ struct Outcome {
   bool dry_run = false;
   // Entry 418 held new_text before the command already: nothing changed.
   bool already = false;
-  std::string entry_now;  // entry_not_set: what entry 418 holds at the end
+  // Killed outright once the command had started: entry 418 as read back
+  // after its tree was ended, or why it could not be read; entry_not_set:
+  // what it holds at the end.
+  std::optional<std::string> entry_now;
+  std::string entry_problem;
 };
 
 // What became of the board, for a script: the run changed it as asked,

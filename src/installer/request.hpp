@@ -4,6 +4,7 @@
 // installer opens no file of the board itself; the text kept in the board's
 // backups is handed in by the program's host side.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,12 @@ struct Request {
   BoardBackups* backups = nullptr;
   // May be null: nothing is checked.
   BoardChecks* checks = nullptr;
+  // Told, once the command is built and before it runs, the text file as the
+  // command names it and the text the command sets entry 418 to (code page
+  // 437): should the program be killed outright, its supervisor can then
+  // read back what became of it.
+  std::function<void(const std::string& text_file, const std::string& new_text)> before_command =
+      nullptr;
 };
 
 }  // namespace ivra::installer

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -300,6 +301,8 @@ TEST(EndToEndBreak, SigintFromOutsideIsABreakNotAnEnd) {
   PtyRun pty(options(kFullRun, false));
   ASSERT_TRUE(await_wait(pty, expected.waits[0], false, kEarlier));
   pty.signal(SIGINT);
+  // Taken before the key that follows it is typed.
+  ASSERT_TRUE(pty.wait_until([&] { return pty.signals_taken() && pty.waiting(); }));
   EXPECT_TRUE(play(pty, kFullRun, expected, false, kEarlier));
 }
 
@@ -314,9 +317,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                          [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
 
 // At a key wait and in a field (the terminal raw, wrap off, the scroll
-// region set), the program hands the terminal back, tells what ended it
-// and dies of it.
-TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
+// region set), `end` ends the run with signal `signo`: the terminal is
+// handed back, the line tells what ended it, and the program dies of it.
+void expect_handed_back_at_waits(int signo, const std::function<void(PtyRun&)>& end) {
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
   for (std::size_t wait : {0, 1}) {
     SCOPED_TRACE(wait == 0 ? "at the key wait" : "in the first field");
@@ -327,15 +330,15 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
       pty.type(kFullRun.typed[i]);
     }
     ASSERT_TRUE(await_wait(pty, expected.waits[wait], false, kEarlier));
-    pty.signal(GetParam());
+    end(pty);
     ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
-    EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
+    EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == signo)
         << "wait status " << *pty.status();
     EXPECT_EQ(mode_differences(before, pty.mode()), "");
     // The screen stays as drawn, and the line saying what happened takes
     // the row the model has the cursor on.
     const std::string line = "ivra-install: not installed: ended by signal " +
-                             std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+                             std::to_string(signo) + " (" + strsignal(signo) + ")";
     EXPECT_TRUE(await_last_screen(pty, expected.waits[wait], line, false, kEarlier));
     // Wrap is back on and the scroll region is the whole screen: text
     // written now wraps at column 80 and a line feed on row 25 scrolls.
@@ -349,12 +352,34 @@ TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
   }
 }
 
-// Killed while the hook command runs, the installer passes the signal on,
-// waits for the interpreter, hands the terminal back, tells what happened and
-// only then dies of the signal.
-TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
+TEST_P(EndedBySignal, HandsTheTerminalBackAndDiesOfIt) {
+  const int signo = GetParam();
+  expect_handed_back_at_waits(signo, [signo](PtyRun& pty) { pty.signal(signo); });
+}
+
+// Killed outright (kill -9 of the newest ivra-install, the OOM killer), the
+// program's work cannot hand anything back: the process the shell started,
+// which watches over it, does so, and tells the same.
+TEST(KilledOutright, AtAWaitTheTerminalIsHandedBackAndTheLineWritten) {
+  expect_handed_back_at_waits(SIGKILL, [](PtyRun& pty) {
+    const pid_t worker = pty.worker();
+    ASSERT_NE(worker, pty.pid()) << "no process of the program's work apart";
+    ASSERT_EQ(kill(worker, SIGKILL), 0);
+  });
+}
+
+// Killed while the hook command runs, the installer passes the signal on as
+// it came (a hang-up stays a hang-up), waits for the interpreter, hands the
+// terminal back, tells what happened and only then dies of the signal.
+class EndToEndSignal : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignal, testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& p) { return std::string(sigabbrev_np(p.param)); });
+
+TEST_P(EndToEndSignal, AnEndWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   const InterpreterFolder folder(
-      "trap 'kill $s; echo passed > \"$IVRA_MARK\"; exit 9' TERM\n"
+      "trap 'kill $s; echo TERM > \"$IVRA_MARK\"; exit 9' TERM\n"
+      "trap 'kill $s; echo HUP > \"$IVRA_MARK\"; exit 9' HUP\n"
       // "running" once the background program says it runs: until then the
       // trap could not end it.
       "sh -c 'echo > \"$1.bg\"; exec sleep 60' sh \"$IVRA_MARK\" \\\n"
@@ -377,17 +402,19 @@ TEST(EndToEndSignal, ATerminationWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   }
   ASSERT_TRUE(pty.wait_until([&] { return std::filesystem::exists(dir + "/mark.run"); }))
       << "the interpreter did not start";
-  pty.signal(SIGTERM);
+  pty.signal(GetParam());
   ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
-  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGTERM)
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == GetParam())
       << "wait status " << *pty.status();
   std::ifstream mark(dir + "/mark");
   std::string passed;
   std::getline(mark, passed);
-  EXPECT_EQ(passed, "passed") << "the interpreter did not get the signal";
+  EXPECT_EQ(passed, sigabbrev_np(GetParam())) << "the interpreter did not get the signal";
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   // The line stands where the cursor was left, in the terminal's own colours.
-  const std::u32string line = U"ivra-install: not installed: ended by signal 15 (Terminated)";
+  const std::string said = "ivra-install: not installed: ended by signal " +
+                           std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+  const std::u32string line(said.begin(), said.end());
   EXPECT_TRUE(pty.wait_until([&] {
     for (int row = 1; row <= platform::kRows; ++row) {
       bool same = true;
@@ -539,6 +566,32 @@ TEST_P(CommandTreeEndedBySignal, NothingOfTheCommandOutlivesTheInstaller) {
       << "no outcome line";
 }
 
+// The program's work killed outright while the utility runs: what is left of
+// the command goes before the line is written (nothing writes entry 418
+// after it), the terminal is as found, and the line tells what entry 418
+// holds, read back.
+TEST(KilledOutright, WhileTheCommandRunsItsTreeIsEndedAndEntry418ReadBack) {
+  const SlowBoard board(false);
+  PtyRun pty(board.options());
+  const termios before = pty.mode_at_start();
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  const pid_t worker = pty.worker();
+  ASSERT_NE(worker, pty.pid()) << "no process of the program's work apart";
+  ASSERT_EQ(kill(worker, SIGKILL), 0);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGKILL)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(gone(utility)) << "the utility runs on";
+  EXPECT_TRUE(board.unchanged());
+  EXPECT_EQ(mode_differences(before, pty.mode()), "");
+  EXPECT_TRUE(pty.screen().cursor_visible());
+  // Cut to the row on a terminal; the whole line is the one without.
+  EXPECT_TRUE(shows_line_starting(
+      pty, U"ivra-install: not installed: ended by signal 9 (Killed); entry 418 of C:\\PCB"))
+      << "no outcome line";
+}
+
 // The interpreter killed from outside: what it started is killed with it,
 // and the line tells an install that did not happen.
 TEST(CommandTree, AKilledInterpretersUtilityDoesNotRunOn) {
@@ -579,6 +632,58 @@ TEST(CommandTree, AUtilityThatFinishesWithinTheGraceIsAnInstall) {
   EXPECT_TRUE(gone(utility));
   EXPECT_TRUE(board.installed()) << "entry 418 was not written";
   EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: then ended by signal 15 ("));
+}
+
+// Once the command has done its work, an end from outside is no longer a
+// run that did not install: held at its first wait after the command (the
+// terminal's answer about the cursor, withheld), the installer is told to
+// end and says the install stands.
+TEST(AfterTheCommand, AnEndFromOutsideSaysTheInstallStands) {
+  const InterpreterFolder folder(
+      "echo > \"$IVRA_MARK.run\"\n"
+      "until [ -e \"$IVRA_MARK.go\" ]; do sleep 0.01; done\n");
+  Scenario scenario = kFullRun;
+  scenario.interpreter = folder.interpreter;
+  const ModelRun expected = run_model(scenario, cursor_after(kEarlier));
+  PtyOptions o = options(scenario, false);
+  o.environment.emplace_back("IVRA_MARK", folder.dir + "/mark");
+  PtyRun pty(o);
+  for (std::size_t i = 0; i < scenario.typed.size(); ++i) {
+    ASSERT_TRUE(await_screen(pty, expected.waits[i], false, kEarlier)) << "wait " << i + 1;
+    pty.type(scenario.typed[i]);
+  }
+  ASSERT_TRUE(pty.wait_until([&] { return std::filesystem::exists(folder.dir + "/mark.run"); }))
+      << "the interpreter did not start";
+  pty.hold_replies();
+  std::ofstream(folder.dir + "/mark.go") << "\n";
+  ASSERT_TRUE(pty.wait_until([&] { return pty.replies_held(); }))
+      << "no question to the terminal after the command";
+  pty.signal(SIGTERM);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFSIGNALED(*pty.status()) && WTERMSIG(*pty.status()) == SIGTERM)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: then ended by signal 15 ("))
+      << "no line saying the install stands";
+}
+
+// Ctrl+Z typed while the command runs (the terminal in the mode found, its
+// suspend key on) stops the whole job, as the shell sees it; the shell's fg
+// continues it, and the run ends as it would have.
+TEST(CommandTree, ASuspendTypedWhileTheCommandRunsStopsTheJobUntilContinued) {
+  const SlowBoard board(false);
+  PtyOptions o = board.options();
+  o.mode = found_mode();
+  PtyRun pty(o);
+  const pid_t utility = board.start(pty);
+  ASSERT_GT(utility, 0) << "the utility did not start";
+  pty.type("\x1a");
+  ASSERT_TRUE(pty.wait_until([&] { return pty.stopped(); })) << "Ctrl+Z did not stop the job";
+  pty.signal_group(SIGCONT);
+  ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+  EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 0)
+      << "wait status " << *pty.status();
+  EXPECT_TRUE(board.installed());
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: installed: "));
 }
 
 TEST(EndToEndBreak, ASignalIgnoredAtStartStaysIgnored) {

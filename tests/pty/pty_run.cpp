@@ -170,6 +170,10 @@ void PtyRun::signal(int signo) {
   if (::kill(pid_, signo) != 0) throw std::runtime_error("kill failed");
 }
 
+void PtyRun::signal_group(int signo) {
+  if (::kill(-pid_, signo) != 0) throw std::runtime_error("kill failed");
+}
+
 void PtyRun::resize(int rows, int cols) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -198,7 +202,8 @@ void PtyRun::send_due_replies() {
 }
 
 void PtyRun::pump(int timeout_ms) {
-  if (!held_replies_.empty()) {
+  if (!held_replies_.empty() &&
+      held_replies_.front().due != std::chrono::steady_clock::time_point::max()) {
     const auto left = std::chrono::duration_cast<milliseconds>(held_replies_.front().due -
                                                                std::chrono::steady_clock::now());
     timeout_ms = std::max<int>(0, std::min<int>(timeout_ms, static_cast<int>(left.count()) + 1));
@@ -213,7 +218,10 @@ void PtyRun::pump(int timeout_ms) {
     if (n <= 0) break;
     show(std::string_view(buffer, static_cast<std::size_t>(n)));
     std::string replies = screen_.take_replies();
-    if (reply_link_rate_ > 0) {
+    if (holding_) {
+      if (!replies.empty())
+        held_replies_.push_back({std::chrono::steady_clock::time_point::max(), std::move(replies)});
+    } else if (reply_link_rate_ > 0) {
       // The link carries the output first; a reply can only start back
       // once the query has crossed.
       const auto now = std::chrono::steady_clock::now();
@@ -245,10 +253,56 @@ void PtyRun::pump(int timeout_ms) {
   }
 }
 
+namespace {
+
+std::string command_name(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// The signals waiting for `pid`, its own and its process's, as a mask.
+unsigned long long pending_signals(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  unsigned long long pending = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      pending |= std::stoull(line.substr(7), nullptr, 16);
+  return pending;
+}
+
+long system_call_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number ? number : -1;
+}
+
+}  // namespace
+
+pid_t PtyRun::worker() const {
+  if (pid_ <= 0) return pid_;
+  const std::string name = command_name(pid_);
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = 0;
+  while (children >> child)
+    if (command_name(child) == name) return child;
+  return pid_;
+}
+
+bool PtyRun::signals_taken() const {
+  if (pid_ <= 0 || exited()) return false;
+  const pid_t work = worker();
+  if (pending_signals(work) != 0) return false;
+  return work == pid_ ||
+         (pending_signals(pid_) == 0 && system_call_of(pid_) == SYS_rt_sigtimedwait);
+}
+
 bool PtyRun::waiting() const {
   if (pid_ <= 0 || exited() || stopped_) return false;
   // "running", or the number of the system call it is blocked in.
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  std::ifstream in("/proc/" + std::to_string(worker()) + "/syscall");
   long number = -1;
   if (!(in >> number)) return false;
   return number != SYS_write && number != SYS_writev && number != SYS_pwrite64;

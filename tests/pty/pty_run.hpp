@@ -59,9 +59,14 @@ class PtyRun {
   // before the program and what it wrote.
   const std::string& transcript() const { return transcript_; }
   pid_t pid() const { return pid_; }
+  // The process doing the program's work: its child of the same name when
+  // the program watches over its work from outside, or the program itself.
+  pid_t worker() const;
 
   void type(std::string_view bytes);
   void signal(int signo);
+  // To the program's whole process group, as a shell's fg and kill %1 do.
+  void signal_group(int signo);
   // Gives the pty a new size (the program gets SIGWINCH); libvterm keeps
   // drawing at 80x25, which is all a test reads.
   void resize(int rows, int cols);
@@ -73,11 +78,18 @@ class PtyRun {
   // until `done()` holds or `patience` has passed. Whether it held.
   bool wait_until(const std::function<bool()>& done, milliseconds patience = kPatience);
 
+  // Whether every signal sent to the program has reached its worker and
+  // been taken there: none waits in either, and a program watching over its
+  // worker is back waiting for the next.
+  bool signals_taken() const;
   // Whether the program is blocked in a system call other than a write: it
   // has drawn all it had to draw and waits (for a key, a signal or time).
   // Read from the kernel, since a waiting program may show nothing new.
   bool waiting() const;
   bool stopped() const { return stopped_; }
+  // From now on the terminal's replies are held back, never sent: the
+  // program waits for them as long as it waits for a silent terminal.
+  void hold_replies() { holding_ = true; }
   // Replies the slow link still holds (see reply_link_bits_per_second),
   // and whether it held any when the program ended: those reach whatever
   // reads the terminal next (the shell shows them at its prompt).
@@ -114,6 +126,7 @@ class PtyRun {
   std::chrono::steady_clock::time_point carried_at_{};
   std::deque<HeldReply> held_replies_;
   bool replies_held_at_end_ = false;
+  bool holding_ = false;
 };
 
 // Field by field, as the terminal driver keeps them; "" when equal.

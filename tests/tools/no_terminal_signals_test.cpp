@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -57,6 +58,23 @@ char state_of(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= text.size() ? '?' : text[paren + 2];
 }
 
+// The process doing the installer's work: the child of the same name that
+// the process started watches over.
+pid_t worker_of(pid_t pid) {
+  const auto name = [](pid_t p) {
+    std::ifstream comm("/proc/" + std::to_string(p) + "/comm");
+    std::string text;
+    std::getline(comm, text);
+    return text;
+  };
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  pid_t child = 0;
+  while (children >> child)
+    if (name(child) == name(pid)) return child;
+  return pid;
+}
+
 // The answers' pipe: the installer reads one end, the test writes the other
 // and keeps it open, so that the installer waits at its next question.
 class AnswerPipe {
@@ -94,6 +112,27 @@ class WithoutTerminalBoard : public ::testing::Test {
 
   // The board's utility made a slow one: it says it has started, waits 3 s
   // (ignoring SIGTERM when asked to), then does the real work.
+  // The board's utility made one that does the real work first, says so,
+  // and then runs on for a minute.
+  void lingering_utility() {
+    write_file(board_ / "PCB/MKPCBTXT",
+               "#!/bin/sh\n" + std::string(testing::kMkpcbtxt) + " \"$@\" || exit\necho $$ > " +
+                   started() + ".new && mv " + started() + ".new " + started() +
+                   "\nexec sleep 60\n",
+               0755);
+  }
+
+  // The board's utility made one that, once asked to end, needs all but
+  // half a second of the command interpreter's grace to finish its work.
+  void patient_utility() {
+    write_file(board_ / "PCB/MKPCBTXT",
+               "#!/bin/sh\nexec 2>/dev/null\ntrap 'asked=1' TERM\necho $$ > " + started() +
+                   ".new && mv " + started() + ".new " + started() +
+                   "\nuntil [ -n \"$asked\" ]; do sleep 0.05; done\nsleep 4.5\nexec " +
+                   testing::kMkpcbtxt + " \"$@\"\n",
+               0755);
+  }
+
   void slow_utility(bool ignores_termination) {
     write_file(board_ / "PCB/MKPCBTXT",
                "#!/bin/sh\n" + std::string(ignores_termination ? "trap '' TERM\n" : "") +
@@ -143,8 +182,9 @@ TEST_P(WithoutTerminal, ASignalAtAQuestionLeavesTheLineAndIsDiedOf) {
   const AnswerPipe answers;
   RunningTool installer = start(answers);
   answers.write("x\nC:\\PCB\n");
-  ASSERT_TRUE(wait_until([&] { return answers.drained() && state_of(installer.pid()) == 'S'; }))
-      << "the installer did not come to wait for the second answer";
+  ASSERT_TRUE(wait_until([&] {
+    return answers.drained() && state_of(worker_of(installer.pid())) == 'S';
+  })) << "the installer did not come to wait for the second answer";
   ASSERT_EQ(::kill(installer.pid(), GetParam()), 0);
   const ToolResult result = installer.wait();
   EXPECT_EQ(result.status, 128 + GetParam()) << result.err;
@@ -180,6 +220,65 @@ INSTANTIATE_TEST_SUITE_P(Signals, WithoutTerminal,
 // installed, and the installer still dies of the signal.
 TEST_F(WithoutTerminalBoard, AUtilityThatFinishesWithinTheGraceIsAnInstall) {
   slow_utility(true);
+  const AnswerPipe answers;
+  RunningTool installer = start(answers);
+  answers.write("x\nC:\\PCB\nC:\\PCB\\GEN\nC:\\PPE\n");
+  ASSERT_GT(utility(), 0) << "the utility did not start";
+  ASSERT_EQ(::kill(installer.pid(), SIGTERM), 0);
+  const ToolResult result = installer.wait();
+  EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(result.err, line_for(SIGTERM, "installed: then ended by signal ") + "\n");
+  EXPECT_TRUE(installed());
+}
+
+// The installer's work killed outright (kill -9, the OOM killer) while the
+// command runs: the process that was started, which watches over it, ends
+// what is left of the command, then reads entry 418 back and says what it
+// holds, and dies of the same signal.
+TEST_F(WithoutTerminalBoard, KilledOutrightTheLineSaysWhatEntry418Holds) {
+  const struct {
+    const char* name;
+    bool work_done;  // the utility has written entry 418 when the kill comes
+    std::string line;
+  } cases[] = {
+      {"before the utility's work", false,
+       "ivra-install: not installed: ended by signal 9 (Killed); entry 418 of "
+       "C:\\PCB\\GEN\\pcbtext holds \"Press (Enter) to continue\"\n"},
+      {"after the utility's work", true,
+       "ivra-install: installed: then ended by signal 9 (Killed); entry 418 of "
+       "C:\\PCB\\GEN\\pcbtext holds \"!C:\\PPE\\ivra.ppe\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : std::filesystem::directory_iterator(board_.path()))
+      std::filesystem::remove_all(entry.path());
+    testing::make_demo_board(board_.path());
+    if (c.work_done) {
+      lingering_utility();
+    } else {
+      slow_utility(false);
+    }
+    const AnswerPipe answers;
+    RunningTool installer = start(answers);
+    answers.write("x\nC:\\PCB\nC:\\PCB\\GEN\nC:\\PPE\n");
+    const pid_t pid = utility();
+    ASSERT_GT(pid, 0) << "the utility did not start";
+    const pid_t worker = worker_of(installer.pid());
+    ASSERT_NE(worker, installer.pid()) << "no process of the installer's work apart";
+    ASSERT_EQ(::kill(worker, SIGKILL), 0);
+    const ToolResult result = installer.wait();
+    EXPECT_EQ(result.status, 128 + SIGKILL) << result.err;
+    EXPECT_EQ(result.err, c.line);
+    EXPECT_TRUE(gone(pid)) << "the utility runs on";
+    EXPECT_EQ(installed(), c.work_done);
+  }
+}
+
+// The installer gives the command interpreter longer than the interpreter
+// gives the utility: a utility that needs nearly all of the interpreter's
+// grace still finishes its work, and the interpreter tells it.
+TEST_F(WithoutTerminalBoard, AUtilityThatNeedsTheInterpretersWholeGraceIsAnInstall) {
+  patient_utility();
   const AnswerPipe answers;
   RunningTool installer = start(answers);
   answers.write("x\nC:\\PCB\nC:\\PCB\\GEN\nC:\\PPE\n");

@@ -43,14 +43,6 @@ void add_children_of(pid_t pid, std::vector<pid_t>& out) {
   ::closedir(dir);
 }
 
-// Every process below this one, found afresh: the tree changes as it ends.
-std::vector<pid_t> descendants() {
-  std::vector<pid_t> found;
-  add_children_of(::getpid(), found);
-  for (std::size_t i = 0; i < found.size(); ++i) add_children_of(found[i], found);
-  return found;
-}
-
 // `child` first, so that a system without the children lists (no /proc)
 // still reaches it.
 void signal_tree(pid_t child, bool child_alive, int signo) {
@@ -64,6 +56,13 @@ timespec timespec_of(std::chrono::nanoseconds span) {
 }
 
 }  // namespace
+
+std::vector<pid_t> descendants() {
+  std::vector<pid_t> found;
+  add_children_of(::getpid(), found);
+  for (std::size_t i = 0; i < found.size(); ++i) add_children_of(found[i], found);
+  return found;
+}
 
 ChildWait::ChildWait(TypedInterrupt typed) : typed_(typed) {
   sigemptyset(&waited_);

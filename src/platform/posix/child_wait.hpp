@@ -28,6 +28,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <vector>
 
 namespace ivra::platform::posix {
 
@@ -46,6 +47,9 @@ inline constexpr std::chrono::milliseconds kChildGrace =
 // keyboard of its own, which may not hear the signal while it starts up)
 // has it passed on as any other end, with the grace.
 enum class TypedInterrupt { left_to_child, passed_on };
+
+// Every process below this one, found afresh (the tree changes as it ends).
+std::vector<pid_t> descendants();
 
 struct ChildEnd {
   int status = 0;         // the child's wait status

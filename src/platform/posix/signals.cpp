@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/posix/die_of.hpp"
+#include "platform/posix/supervisor.hpp"
 
 namespace ivra::platform::posix {
 namespace {
@@ -103,6 +104,7 @@ void restore_for_good() {
   if (!g_handed_over.load() && g_tty >= 0 && g_active.compare_exchange_strong(expected, false))
     send_reset_and_found_mode();
   g_active.store(false);
+  publish_terminal(TerminalHold::not_ours);
   errno = saved;
 }
 
@@ -111,6 +113,7 @@ void say_farewell(int signo) {
   for (const Farewell& farewell : g_farewells) {
     if (farewell.signo != signo) continue;
     write_fully(STDERR_FILENO, farewell.bytes, farewell.size);
+    if (farewell.size > 0) publish_told();
     return;
   }
 }
@@ -138,8 +141,13 @@ void on_continue(int) {
 
 void on_stop(int) {
   const int saved = errno;
-  if (terminal_is_ours()) send_reset_and_found_mode();
+  const bool ours = terminal_is_ours();
+  if (ours) {
+    send_reset_and_found_mode();
+    publish_terminal(TerminalHold::not_ours);  // the shell's while stopped
+  }
   raise_by_default(SIGTSTP);
+  if (ours) publish_terminal(TerminalHold::ours);
   // Here after SIGCONT, or at once when the system would not stop us (an
   // orphaned process group): either way the terminal must be taken again.
   sigset_t only;
@@ -210,6 +218,10 @@ void take_over(int tty, const termios& found) {
   g_continued.store(false);
   g_handed_over.store(false);
   g_active.store(true);
+  if (terminal) {
+    publish_found_mode(found);
+    publish_terminal(TerminalHold::ours);
+  }
 
   stack_t alt{};
   alt.ss_sp = g_alt_stack;
@@ -281,6 +293,7 @@ void SignalGuard::publish_reset(std::string_view bytes) {
   if (!bytes.empty()) std::memcpy(g_slots[next].bytes, bytes.data(), bytes.size());
   g_slots[next].size = bytes.size();
   g_slot.store(next);
+  publish_reset_bytes(bytes);
 }
 
 void SignalGuard::publish_farewell(int signo, std::string_view line) {
@@ -296,6 +309,8 @@ void SignalGuard::publish_farewell(int signo, std::string_view line) {
 
 void SignalGuard::set_handed_over(bool handed_over) {
   g_handed_over.store(handed_over);
+  if (g_active.load() && g_tty >= 0)
+    publish_terminal(handed_over ? TerminalHold::lent : TerminalHold::ours);
 }
 
 void SignalGuard::restore() {
