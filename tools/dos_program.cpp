@@ -1,8 +1,6 @@
 #include "tools/dos_program.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,9 +24,12 @@
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
-#include "platform/posix/spawn.hpp"
 #include "tools/command_error.hpp"
+#include "tools/dos_run_names.hpp"
 #include "tools/dos_script.hpp"
+#include "tools/emulator_start.hpp"
+#include "tools/kept_files.hpp"
+#include "tools/private_folder.hpp"
 #include "tools/redirection.hpp"
 #include "tools/tool_error.hpp"
 
@@ -83,39 +84,6 @@ std::optional<std::string> find_emulator() {
     rest.remove_prefix(colon + 1);
   }
 }
-
-// A folder of our own under TMPDIR, gone with everything in it, whatever the
-// emulator left there, when this goes out of scope.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ivra-command-dos-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr)
-      throw ToolError("Cannot make a private folder for the DOS emulator: " +
-                      std::string(std::strerror(errno)));
-    path_ = std::filesystem::absolute(name.data()).string();
-  }
-  ~PrivateFolder() { remove(); }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-  void remove() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-    path_.clear();
-  }
-  const std::string& path() const { return path_; }
-  // A file of ours inside; DOS names its new files in capitals.
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 void write_whole(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -215,13 +183,6 @@ void set_emulator_environment(const std::string& home) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// The emulator reads nothing, and what it says of itself goes to its log.
-void add_emulator_files(platform::posix::FileActions& actions, const std::string& log) {
-  actions.open_to(STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  actions.open_to(STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  actions.dup_to(STDOUT_FILENO, STDERR_FILENO);
-}
-
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
 std::string dos_name(const DosCommand& command) {
@@ -273,10 +234,27 @@ std::chrono::seconds dos_bound(const char* value) {
   return std::chrono::seconds(seconds);
 }
 
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+}  // namespace
+
 std::string check_dos_program(const DriveMap& drives, const DosCommand& command) {
   // No line of a batch file can hold these.
   if (command.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
     fail(InterpreterStatus::syntax_error, "Syntax error");
+  // Refused, never cut: DOS would hand the program the first 126 bytes.
+  const std::string tail = dos_tail(command.text);
+  if (const std::string problem = dos_tail_problem(tail); !problem.empty())
+    fail(InterpreterStatus::syntax_error, problem);
+  // The batch file's own limit: DOS's shell drops a Ctrl+Z in a line.
+  if (tail.find('\x1A') != std::string::npos)
+    fail(InterpreterStatus::syntax_error,
+         "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line");
   (void)dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
   const std::optional<std::string> emulator = find_emulator();
   if (!emulator)
@@ -295,6 +273,7 @@ std::string check_dos_program(const DriveMap& drives, const DosCommand& command)
 
 int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   const std::optional<std::string> emulator = check_dos_program(drives, command);
+  const std::string tail = dos_tail(command.text);
   const std::chrono::seconds bound =
       dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
 
@@ -313,15 +292,19 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (setup.private_drive == '\0')
     fail(InterpreterStatus::cannot_start,
          "Every drive letter is mapped; the DOS emulator needs one for itself");
-  setup.program = dos_name(command);
+  setup.program = dos_program_path(drives, command.word, dos_name(command), setup);
   setup.line = with_program(without_redirections(command.text), setup.program);
   setup.batch = command.form == DosForm::batch;
+  std::vector<std::string> folders = check_dos_tail_paths(drives, tail);
+  // The program's own folder and the current folder, where it finds what
+  // it names without a folder, are looked at too.
+  folders.push_back(parent_of(command.program));
+  folders.push_back(setup.roots[static_cast<std::size_t>(setup.current_drive - 'A')]);
+  check_dos_redirection_names(drives, command.redirections);
   // Checked as for a host program; DOS then opens the files itself. CON is
   // this interpreter's own stream: for output, what DOS writes is copied
   // there; for input it is DOS's keyboard, which nobody types on.
   const HostRedirections host = host_redirections(drives, command.redirections);
-  if (host.input) setup.input = command.redirections.input;
-  if (host.output) setup.output = command.redirections.output;
   setup.append = command.redirections.append;
 
   // The ending signals and SIGINT from here on are held and then passed on
@@ -331,19 +314,23 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // DOS's keyboard is not the terminal, and DOSBox starting up does not hear
   // an interrupt: a Ctrl+C typed at the terminal is passed on too.
   platform::posix::ChildWait wait(platform::posix::TypedInterrupt::passed_on);
-  PrivateFolder folder;
+  const std::string parent = private_folder_parent();
+  // Those of runs that were killed before they could remove their own.
+  sweep_private_folders(parent);
+  PrivateFolder folder(parent);
   setup.private_folder = folder.path();
+  for (const std::string& redirected : make_dos_links(setup, host.input, host.output))
+    folders.push_back(parent_of(redirected));
   write_whole(folder / kConfigurationName, dos_configuration(setup));
   write_whole(folder / kDosBatchName, dos_batch(setup));
+  const KeptFiles kept(folders);
 
   set_emulator_environment(folder.path());
-  platform::posix::FileActions files;
-  add_emulator_files(files, folder / kLogName);
-  sigset_t no_defaults;
-  sigemptyset(&no_defaults);
-  // The emulator starts with the signal mask this interpreter was started with.
-  const platform::posix::Spawned child = platform::posix::spawn_child(
-      *emulator, {"-conf", folder / kConfigurationName}, files.get(), wait.old_mask(), no_defaults);
+  // The emulator starts with the signal mask this interpreter was started
+  // with, in the private folder, and dies with this process.
+  const EmulatorProcess child =
+      start_emulator(*emulator, {"-conf", std::string(kConfigurationName)}, folder.path(),
+                     folder / kLogName, wait.old_mask());
   if (child.error != 0)
     fail(InterpreterStatus::cannot_start,
          "Cannot execute " + *emulator + ": " + std::strerror(child.error));
@@ -355,6 +342,8 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     watchdog.stop();
     timed_out = watchdog.fired();
   }
+  for (const std::string& problem : kept.restore())
+    std::fprintf(stderr, "ivra-command: %s\n", problem.c_str());
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.

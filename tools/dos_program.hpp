@@ -3,11 +3,15 @@
 // file, run as DOS would run it, inside the DOS emulator (DOSBox), headless.
 // Every drive mapping is mounted as that drive, the current drive is the
 // current one, and the command line's own redirections are carried out by
-// DOS on those drives. The program's errorlevel is the exit status, and
+// DOS, each name reaching the host file the host lookup finds (see
+// dos_run_names.hpp). The program's errorlevel is the exit status, and
 // what it writes to DOS's standard output, unless redirected, is copied to
-// this process's standard output once it has ended. The emulator's
-// configuration, batch file and home folder live in a private temporary
-// folder that is removed on every way out.
+// this process's standard output once it has ended; a file it replaced gets
+// its host name, owner and mode back (kept_files.hpp). The emulator's
+// configuration, batch file, links and home folder live in a private
+// temporary folder that is removed on every way out, and by a later run
+// when this process was killed (private_folder.hpp); the emulator dies with
+// this process.
 
 #include <chrono>
 #include <optional>
@@ -44,17 +48,19 @@ struct DosCommand {
 // The redirections are checked as for a host program first (so a device
 // other than NUL and CON, a folder or a pipe is refused, and nothing is
 // emptied for a command that cannot run); CON for output is this process's
-// standard output. Throws CommandError: not found (no emulator installed),
-// cannot start (a current drive with no mapping, a drive the emulator cannot
-// mount, the emulator failing, DOS not reaching the program), timed out (the
-// bound ran out and the emulator was ended), and the redirections' own. An
+// standard output. Throws CommandError: syntax error (a tail DOS cannot
+// carry whole), not found (no emulator installed), cannot start (a current
+// drive with no mapping, a drive the emulator cannot mount, the emulator
+// failing, a name on the program's or a tail path's way that DOS cannot
+// reach), timed out (the bound ran out and the emulator was ended), and the
+// redirections' own (twins DOS cannot tell apart among them). An
 // ending signal (SIGTERM, SIGHUP) meanwhile is passed on to the emulator,
 // and this process dies of it once the private folder is gone.
 int run_dos_program(const DriveMap& drives, const DosCommand& command);
 
-// What run_dos_program refuses before it starts anything (the text, the
-// bound, the emulator, the current drive), with the same CommandError; the
-// emulator it would start. Nothing is made or started.
+// What run_dos_program refuses before it starts anything (the text and its
+// tail, the bound, the emulator, the current drive), with the same
+// CommandError; the emulator it would start. Nothing is made or started.
 std::string check_dos_program(const DriveMap& drives, const DosCommand& command);
 
 }  // namespace ivra::tools

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/command_line.hpp"
 #include "tools/tool_error.hpp"
 
 namespace ivra::tools {
@@ -62,13 +63,10 @@ std::string drive_name(char letter) {
   return std::string(1, letter) + ":";
 }
 
-std::string mount_line(char letter, const std::string& folder) {
+std::string mount_line(char letter, std::string_view folder) {
   if (letter == kEmulatorDrive)
     throw ToolError("Drive Z: is the DOS emulator's own; a DOS program cannot have IVRA_DRIVE_Z");
-  if (folder.find_first_of("\"\r\n") != std::string::npos)
-    throw ToolError("The DOS emulator cannot mount " + drive_name(letter) +
-                    ": its folder's name holds a double quote or a line break");
-  return "MOUNT " + std::string(1, letter) + " \"" + folder + "\" -q\n";
+  return "MOUNT " + std::string(1, letter) + " " + std::string(folder) + " -q\n";
 }
 
 std::string batch_text(std::string_view text) {
@@ -108,14 +106,28 @@ void skip_word(std::string_view text, std::size_t& pos) {
 
 }  // namespace
 
+std::string dos_drive_link(char letter) {
+  return std::string(kDosDrivesFolder) + "/" + std::string(1, letter);
+}
+
+std::string dos_file_link(const DosSetup& setup, std::string_view name) {
+  return drive_name(setup.private_drive) + "\\" + std::string(kDosFilesFolder) + "\\" +
+         std::string(name);
+}
+
+std::string dos_mount_lines(const DosSetup& setup) {
+  std::string out;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!setup.roots[static_cast<std::size_t>(letter - 'A')].empty())
+      out += mount_line(letter, dos_drive_link(letter));
+  }
+  return out + mount_line(setup.private_drive, ".");
+}
+
 std::string dos_configuration(const DosSetup& setup) {
   std::string out(kSettings);
   out += "[autoexec]\n@ECHO OFF\n";
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string& folder = setup.roots[static_cast<std::size_t>(letter - 'A')];
-    if (!folder.empty()) out += mount_line(letter, folder);
-  }
-  out += mount_line(setup.private_drive, setup.private_folder);
+  out += dos_mount_lines(setup);
   out += drive_name(setup.current_drive) + "\n";
   out += "CALL " + drive_name(setup.private_drive) + "\\" + std::string(kDosBatchName) + "\n";
   out += "EXIT\n";
@@ -179,6 +191,49 @@ std::string with_program(std::string_view text, std::string_view program) {
   out += program;
   out += text.substr(pos);
   return out;
+}
+
+std::string dos_tail(std::string_view text) {
+  const std::string line = without_redirections(text);
+  std::size_t pos = 0;
+  while (pos < line.size() && is_blank(line[pos])) ++pos;
+  skip_word(line, pos);
+  std::size_t end = line.size();
+  while (end > pos && is_blank(line[end - 1])) --end;
+  return line.substr(pos, end - pos);
+}
+
+std::string dos_tail_problem(std::string_view tail) {
+  if (tail.size() > kDosTailLimit)
+    return "The command tail is " + std::to_string(tail.size()) + " bytes; DOS carries " +
+           std::to_string(kDosTailLimit) + " at most";
+  if (tail.find('\r') != std::string_view::npos)
+    return "The command tail holds a carriage return, which ends a tail in DOS";
+  if (tail.find('\0') != std::string_view::npos)
+    return "The command tail holds a NUL byte, which DOS programs take for its end";
+  return {};
+}
+
+std::vector<std::string> dos_tail_paths(std::string_view tail) {
+  std::vector<std::string> paths;
+  for (const std::string& word : split_arguments(tail)) {
+    if (word.find('\\') == std::string::npos) continue;
+    std::size_t start = std::string::npos;
+    for (std::size_t i = 0; i + 2 < word.size(); ++i) {
+      const char c = word[i];
+      if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && word[i + 1] == ':' &&
+          (word[i + 2] == '\\' || word[i + 2] == '/')) {
+        start = i;
+        break;
+      }
+    }
+    if (start != std::string::npos) {
+      paths.push_back(word.substr(start));
+    } else if (word.front() != '/') {
+      paths.push_back(word);
+    }
+  }
+  return paths;
 }
 
 int parse_level(std::string_view text) {

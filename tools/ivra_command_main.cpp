@@ -3,7 +3,12 @@
 // itself, or, for a DOS program, the DOS emulator; no host shell ever sees
 // the text.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +81,35 @@ int run(const std::string& text) {
             [&] { return ivra::tools::run_program(*program, args, redirections); });
 }
 
+// The descriptor on which the caller hears of this interpreter's own
+// failures (see interpreter_status.hpp); -1 when it named none. Taken out
+// of the environment and kept from the program, so that the program's
+// statuses stay the program's, whatever it runs in turn.
+int failure_channel() {
+  const std::string variable(ivra::platform::kFailureChannelVariable);
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr) return -1;
+  const std::string text = value;
+  ::unsetenv(variable.c_str());
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  const int fd = std::stoi(text);
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (fd <= STDERR_FILENO || flags < 0) return -1;
+  ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  return fd;
+}
+
+void tell_failure(int channel, int status) {
+  if (channel < 0) return;
+  char told[8];
+  const int size = std::snprintf(told, sizeof told, "%03d\n", status);
+  ssize_t wrote = 0;
+  do {
+    wrote = ::write(channel, told, static_cast<std::size_t>(size));
+  } while (wrote < 0 && errno == EINTR);
+}
+
 // `ivra-command --check /C TEXT`: the same steps as run() up to the start,
 // and nothing done: the text taken apart, the program found by the same
 // lookup and judged as it would be started, the redirections judged as they
@@ -119,6 +153,9 @@ int main(int argc, char** argv) {
           "IVRA_CURRENT_DRIVE names the current drive (C: when unset).\n"
           "A DOS program (.COM, .EXE, .BAT) runs in DOSBox, ended after\n"
           "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n"
+          "IVRA_COMMAND_FAILURE_FD names a descriptor on which it writes its own\n"
+          "failure's status (\"127\" and a line end), so that a program's own 127 is\n"
+          "told apart.\n"
           "\n"
           "  --check        runs nothing: takes TEXT apart and finds and judges its\n"
           "                 program as a run would, opens no redirection, and prints\n"
@@ -143,10 +180,13 @@ int main(int argc, char** argv) {
     if (i > 1) text += ' ';
     text += arguments.operands[i];
   }
+  const int channel = failure_channel();
   try {
     return checking ? check(text) : run(text);
   } catch (const CommandError& error) {
     std::fprintf(stderr, "%s\n", error.what());
-    return ivra::platform::status_of(error.status());
+    const int status = ivra::platform::status_of(error.status());
+    tell_failure(channel, status);
+    return status;
   }
 }

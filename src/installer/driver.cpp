@@ -216,6 +216,7 @@ class Run {
       outcome.interpreter = run->interpreter;
       outcome.command_size = run->command_size;
       outcome.status = run->report.exit_status;
+      outcome.interpreter_failed = run->report.interpreter_failed;
       outcome.signal = run->report.signal;
       outcome.error = run->report.error;
       outcome.leftovers = run->report.leftovers;

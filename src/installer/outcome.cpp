@@ -42,9 +42,11 @@ std::string interpreter_words(const Outcome& o) {
   return "the command interpreter " + o.interpreter;
 }
 
-// The command interpreter's own failures, told as what they were; any other
-// status is the utility's.
+// The command interpreter's own failures, told as what they were when it
+// told them as its own; any other status is the utility's, 122 to 127 too.
 std::string status_words(const Outcome& o) {
+  if (!o.interpreter_failed)
+    return "the board's text utility ended with status " + std::to_string(o.status);
   switch (o.status) {
     case status_of(InterpreterStatus::not_found):
       return "the command interpreter found no " + o.utility;
@@ -218,7 +220,9 @@ std::string reason_code(const Outcome& outcome) {
     case OutcomeKind::nothing_to_do:
       return {};
     case OutcomeKind::utility_failed:
-      return std::string(status_reason(outcome.status));
+      // 122 to 127 are the interpreter's only when it told them as its own.
+      return outcome.interpreter_failed ? std::string(status_reason(outcome.status))
+                                        : "utility-failed";
     case OutcomeKind::command_killed:
       return "interpreter-killed";
     case OutcomeKind::command_too_long:

@@ -48,20 +48,21 @@ enum class PpeCheck {
 struct Outcome {
   OutcomeKind kind = OutcomeKind::failed;
   Job job = Job::install;
-  std::string command;           // the command as echoed, without its redirection (a dry
-                                 // run's: the whole command)
-  std::string utility;           // the board's text utility as the command names it
-  std::string ppe_file;          // the PPE file as the command names it
-  std::string interpreter;       // what COMSPEC named
-  std::size_t command_size = 0;  // bytes of the command handed to the interpreter
-  int status = 0;                // the command's exit status
-  int error = 0;                 // why the interpreter could not start (errno)
-  int signal = 0;                // the signal that ended the child, or this program
-  int leftovers = 0;             // processes the interpreter left running, killed after it
-  int question = 0;              // the question under way: 1 to 3, 0 before them
-  int failure = 0;               // the failure number
-  std::string answer;            // answer_refused: the answer (of `question`) as completed
-  char refused = 0;              // ... and the character in it
+  std::string command;              // the command as echoed, without its redirection (a dry
+                                    // run's: the whole command)
+  std::string utility;              // the board's text utility as the command names it
+  std::string ppe_file;             // the PPE file as the command names it
+  std::string interpreter;          // what COMSPEC named
+  std::size_t command_size = 0;     // bytes of the command handed to the interpreter
+  int status = 0;                   // the command's exit status
+  bool interpreter_failed = false;  // ... is the interpreter's own failure, as it told
+  int error = 0;                    // why the interpreter could not start (errno)
+  int signal = 0;                   // the signal that ended the child, or this program
+  int leftovers = 0;                // processes the interpreter left running, killed after it
+  int question = 0;                 // the question under way: 1 to 3, 0 before them
+  int failure = 0;                  // the failure number
+  std::string answer;               // answer_refused: the answer (of `question`) as completed
+  char refused = 0;                 // ... and the character in it
   PpeCheck ppe = PpeCheck::not_checked;
   std::string ppe_check_error;  // PpeCheck::unknown: why
   // The board's text file as the command names it, and the text the
@@ -92,8 +93,8 @@ std::string_view board_change_name(BoardChange change);
 // The stable code of why a run failed or was stopped, as ivra-install(1)
 // lists them; empty when it did not.
 std::string reason_code(const Outcome& outcome);
-// The same for a failure of the command interpreter, told by its exit status
-// `status` (122 to 127), or of the utility (any other but 0).
+// The same for a failure the command interpreter told as its own, by its
+// exit status `status` (122 to 127; any other is the utility's).
 std::string_view status_reason(int status);
 
 // 0 when the board ends as asked (and a dry run that would bring it there);

@@ -28,6 +28,9 @@ struct LaunchReport {
   int ending_signal = 0;
   // Processes the child left running when it ended: they were killed.
   int leftovers = 0;
+  // failed: the exit status is the command interpreter's own failure, as it
+  // told on its channel (interpreter_status.hpp), not the program's.
+  bool interpreter_failed = false;
 };
 
 class Launcher {

@@ -395,19 +395,23 @@ TEST(Driver, TheQuestionUnderWayIsTheOneAsked) {
   EXPECT_EQ(rig.outcome.question, 2);
 }
 
-// The interpreter's own failures are told as what they were, not as the
-// utility's status.
+// The interpreter's own failures, told on its channel, are told as what
+// they were; the same status untold is the utility's.
 TEST(Driver, TheInterpretersOwnFailureIsToldAsItsOwn) {
-  InstallerRig rig;
-  platform::LaunchReport report;
-  report.result = platform::LaunchResult::failed;
-  report.exit_status = 127;
-  rig.hp.launcher.set_report(report);
-  rig.hp.keyboard.push(keys("x C:\\PCB<Enter>C:\\PCB\\GEN<Enter>C:\\PPE<Enter>"));
-  EXPECT_EQ(rig.run(), 1);
-  EXPECT_EQ(rig.line(),
-            "ivra-install: not installed: the command interpreter found no C:\\PCB\\mkpcbtxt: "
-            R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe")");
+  for (const bool told : {true, false}) {
+    InstallerRig rig;
+    platform::LaunchReport report;
+    report.result = platform::LaunchResult::failed;
+    report.exit_status = 127;
+    report.interpreter_failed = told;
+    rig.hp.launcher.set_report(report);
+    rig.hp.keyboard.push(keys("x C:\\PCB<Enter>C:\\PCB\\GEN<Enter>C:\\PPE<Enter>"));
+    EXPECT_EQ(rig.run(), 1);
+    EXPECT_EQ(rig.line(), std::string("ivra-install: not installed: ") +
+                              (told ? "the command interpreter found no C:\\PCB\\mkpcbtxt: "
+                                    : "the board's text utility ended with status 127: ") +
+                              R"(C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe")");
+  }
 }
 
 // Told to end while the command ran, after the command had done its work:

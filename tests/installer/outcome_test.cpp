@@ -57,7 +57,8 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   add(
       OutcomeKind::utility_failed, [](Outcome& o) { o.status = 1; }, 1,
       "not installed: the board's text utility ended with status 1: " + kCommand);
-  // The command interpreter's own failures, by the statuses it has for them.
+  // The command interpreter's own failures, by the statuses it has for
+  // them, when it told them as its own.
   const std::pair<int, std::string> own[] = {
       {127, R"(the command interpreter found no C:\PCB\mkpcbtxt)"},
       {126, R"(the command interpreter could not start C:\PCB\mkpcbtxt)"},
@@ -69,8 +70,17 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   };
   for (const auto& [status, words] : own) {
     add(
+        OutcomeKind::utility_failed,
+        [status = status](Outcome& o) {
+          o.status = status;
+          o.interpreter_failed = true;
+        },
+        1, "not installed: " + words + ": " + kCommand);
+    // Untold, the status is the utility's own, whatever its number.
+    add(
         OutcomeKind::utility_failed, [status = status](Outcome& o) { o.status = status; }, 1,
-        "not installed: " + words + ": " + kCommand);
+        "not installed: the board's text utility ended with status " + std::to_string(status) +
+            ": " + kCommand);
   }
   add(
       OutcomeKind::command_killed, [](Outcome& o) { o.signal = SIGKILL; }, 1,
@@ -252,6 +262,12 @@ TEST(Outcome, EachEndHasItsChangeItsReasonAndItsFirstWords) {
       {124, "timeout"},           {123, "drive-unmapped"},       {122, "redirection-failed"},
       {121, "utility-failed"},    {1, "utility-failed"}};
   for (const auto& [status, code] : own) EXPECT_EQ(status_reason(status), code) << status;
+  // In an outcome, only when the interpreter told the status as its own.
+  Outcome failed = make(OutcomeKind::utility_failed);
+  failed.status = 127;
+  EXPECT_EQ(reason_code(failed), "utility-failed");
+  failed.interpreter_failed = true;
+  EXPECT_EQ(reason_code(failed), "utility-not-found");
 }
 
 // The longest command there is (124 bytes with its redirection) still
@@ -260,6 +276,7 @@ TEST(Outcome, TheLineForTheLongestCommandFitsARow) {
   Outcome o = make(OutcomeKind::utility_failed);
   o.command = std::string(120, 'A');
   o.status = 127;
+  o.interpreter_failed = true;
   const std::string fitted = fitted_line(o, kTerminalLineColumns);
   // Too little of the command would show: what happened, whole.
   EXPECT_EQ(fitted,

@@ -118,6 +118,32 @@ TEST_F(Launching, AChildThatEndsBadlyHasFailed) {
   }
 }
 
+// The command interpreter tells its own failures on a channel of its own:
+// a status is its failure only when it said so, and said that very status.
+TEST_F(Launching, TheInterpretersOwnFailureIsWhatItToldOnItsChannel) {
+  const struct {
+    const char* script;
+    bool interpreter_failed;
+  } cases[] = {
+      {"#!/bin/sh\nprintf '127\\n' >&$IVRA_COMMAND_FAILURE_FD\nexit 127\n", true},
+      {"#!/bin/sh\nprintf '122\\n' >&$IVRA_COMMAND_FAILURE_FD\nexit 122\n", true},
+      // The program's own 127, untold.
+      {"#!/bin/sh\nexit 127\n", false},
+      // Told, but another status, or not a failure status, or not the form.
+      {"#!/bin/sh\nprintf '126\\n' >&$IVRA_COMMAND_FAILURE_FD\nexit 127\n", false},
+      {"#!/bin/sh\nprintf '121\\n' >&$IVRA_COMMAND_FAILURE_FD\nexit 121\n", false},
+      {"#!/bin/sh\nprintf '127' >&$IVRA_COMMAND_FAILURE_FD\nexit 127\n", false},
+      {"#!/bin/sh\nprintf '127\\n' >&$IVRA_COMMAND_FAILURE_FD\nkill -KILL $$\n", false},
+  };
+  for (const auto& c : cases) {
+    const LaunchReport report = launcher_.run(file("tells", c.script, 0755), {});
+    EXPECT_EQ(report.interpreter_failed, c.interpreter_failed) << c.script;
+  }
+  // The variable names the channel for the child only, and a channel of
+  // its own is made for each run.
+  EXPECT_EQ(std::getenv("IVRA_COMMAND_FAILURE_FD"), nullptr);
+}
+
 // The signals ignored by a process, from the SigIgn line of its status.
 unsigned long ignored_signals(const std::string& line) {
   return std::stoul(line.substr(line.find(':') + 1), nullptr, 16);

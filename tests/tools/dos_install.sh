@@ -78,6 +78,37 @@ success_box && fail "the success box was shown after errorlevel 3"
 cmp -s "$board/TAIL.OUT" <(expected_tail) || fail "the DOS utility did not run"
 echo "errorlevel 3: the abort box, exit 1, and the line names status 3"
 
+# The text folder a long name with its 8.3 twin beside it: DOS would open
+# the twin's file, so nothing runs, and neither board is touched.
+mkdir -p "$board/BOARDDATA/PCB" "$board/BOARDDAT/PCB"
+cp -r "$board/PCB/GEN" "$board/BOARDDATA/PCB/"
+cp -r "$board/PCB/GEN" "$board/BOARDDAT/PCB/"
+rm -f "$board/TAIL.OUT"
+cp "$dos/TAIL0.COM" "$board/PCB/MKPCBTXT.COM"
+printf 'x%s\r\n%s\r\n%s\r\n' 'C:\PCB' 'C:\BOARDDATA\PCB\GEN' 'C:\PPE' >"$work/answers"
+install
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 for a long text folder"
+grep -q -F 'DOS cannot reach C:\BOARDDATA\PCB\GEN\pcbtext, which the command names: BOARDDATA is not a DOS name' \
+  "$work/errors" || fail "ivra-command did not say why DOS cannot reach the text file"
+tail -n 1 "$work/errors" | grep -q -F "ivra-install: not installed: the command interpreter could not start C:\PCB\mkpcbtxt" ||
+  fail "the outcome line does not say the interpreter could not start the utility"
+[ ! -e "$board/TAIL.OUT" ] || fail "the DOS utility ran with a path DOS would take for another"
+cmp -s "$board/BOARDDATA/PCB/GEN/PCBTEXT" "$board/PCB/GEN/PCBTEXT" &&
+  cmp -s "$board/BOARDDAT/PCB/GEN/PCBTEXT" "$board/PCB/GEN/PCBTEXT" || fail "a board's text file changed"
+rm -r "$board/BOARDDATA" "$board/BOARDDAT"
+printf 'x%s\r\n%s\r\n%s\r\n' 'C:\PCB' 'C:\PCB\GEN' 'C:\PPE' >"$work/answers"
+echo "a long text folder beside its 8.3 twin: refused, nothing run, neither board touched"
+
+# A DOS utility whose own errorlevel is one of the interpreter's failure
+# statuses: the utility's status, not the interpreter's failure.
+rm -f "$board/TAIL.OUT"
+cp "$dos/TAIL127.COM" "$board/PCB/MKPCBTXT.COM"
+install
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 after errorlevel 127"
+[ "$(cat "$work/errors")" = "ivra-install: not installed: the board's text utility ended with status 127: $utility_command" ] ||
+  fail "the outcome line does not say the utility ended with status 127"
+echo "errorlevel 127: the utility's own status, told as such"
+
 # A DOS utility that waits for a key nobody types is ended at the bound, and
 # the install ends on the abort box.
 cp "$dos/HANG.COM" "$board/PCB/MKPCBTXT.COM"

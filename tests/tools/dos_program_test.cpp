@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tool_test_support.hpp"
+#include "tools/private_folder.hpp"
 
 namespace ivra::tools {
 namespace {
@@ -101,7 +103,7 @@ TEST_P(DosErrorlevelTest, TheErrorlevelIsTheExitStatus) {
   EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" level"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DosErrorlevelTest, ::testing::Values(0, 1, 3, 255));
+INSTANTIATE_TEST_SUITE_P(Levels, DosErrorlevelTest, ::testing::Values(0, 1, 3, 122, 127, 255));
 
 TEST_F(DosProgramTest, StandardOutputAndRedirectionsGoThroughDos) {
   // PRINT.EXE is an MZ program, found by the search as C:\DOS\PRINT.EXE.
@@ -161,20 +163,31 @@ TEST_F(DosProgramTest, AProgramThatNeverEndsIsEndedAtTheBound) {
             "IVRA_DOS_TIMEOUT must be a whole number of seconds from 1 to 86400, not \"soon\"\n");
 }
 
-// Whether any process still runs with `needle` in its command line.
-bool process_running_with(const std::string& needle) {
+// The processes that run in a folder under `folder`, or name it in their
+// command line: the emulator, which runs in its private folder.
+std::vector<std::string> processes_in(const std::string& folder) {
+  std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
     std::string cmdline;
     try {
       cmdline = read_file(entry.path().string() + "/cmdline");
     } catch (...) {
       continue;
     }
-    if (cmdline.find(needle) != std::string::npos) return true;
+    // ivra-command itself names the folder only in its TMPDIR.
+    if ((!error && cwd.string().starts_with(folder + "/")) ||
+        cmdline.find(folder + "/") != std::string::npos)
+      found.push_back(entry.path().string());
   }
-  return false;
+  return found;
+}
+
+bool process_running_with(const std::string& folder) {
+  return !processes_in(folder).empty();
 }
 
 TEST_F(DosProgramTest, AnEndingSignalReachesTheEmulator) {
@@ -214,15 +227,12 @@ TEST_F(DosProgramTest, AnInterruptEndsTheEmulatorAndLeavesNothingBehind) {
   }
 }
 
-// Whether the emulator running with `needle` in its command line catches
-// SIGINT by now (SDL's handler, set early in its start).
-bool catches_interrupt(const std::string& needle) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+// Whether the emulator running in a folder under `folder` catches SIGINT
+// by now (SDL's handler, set early in its start).
+bool catches_interrupt(const std::string& folder) {
+  for (const std::string& process : processes_in(folder)) {
     try {
-      if (read_file(entry.path().string() + "/cmdline").find(needle) == std::string::npos) continue;
-      const std::string status = read_file(entry.path().string() + "/status");
+      const std::string status = read_file(process + "/status");
       const std::size_t at = status.find("SigCgt:");
       if (at == std::string::npos) continue;
       return (std::stoull(status.substr(at + 7), nullptr, 16) & (1ULL << (SIGINT - 1))) != 0;
@@ -247,6 +257,175 @@ TEST_F(DosProgramTest, ACtrlCTypedAsTheEmulatorStartsEndsIt) {
   tool.type("\x03");
   EXPECT_EQ(tool.wait(), 128 + SIGINT);
   EXPECT_FALSE(process_running_with(tmp_.path())) << "the emulator outlived ivra-command";
+}
+
+// Each name reaches, in DOS, the very file the host lookup finds, or the
+// command is refused with nothing run: on a board with a long name beside
+// its 8.3 twin, a name DOS would cut to another's, a long file name and
+// names that differ only in letter case.
+TEST_F(DosProgramTest, NamesReachTheFileTheHostFindsOrAreRefused) {
+  write_file(c_ / "PCB/GEN/PCBTEXT.ORG", "the original\r\n");
+  write_file(c_ / "BOARDDATA/PCB/GEN/pcbtext", "the named board\r\n");
+  write_file(c_ / "BOARDDAT/PCB/GEN/pcbtext", "the other board\r\n");
+  write_file(c_ / "verylongfilename1.txt", "a long name\r\n");
+  write_file(c_ / "readme.txt", "lower\r\n");
+  write_file(c_ / "README.TXT", "upper\r\n");
+  fs::copy_file(c_ / "DOS/TAIL3.COM", c_ / "BOARDDATA/PCB/tail3.com");
+  // The board's files, without the programs.
+  const auto texts = [this] {
+    auto files = testing::snapshot(c_.path());
+    std::erase_if(files, [](const auto& file) {
+      return file.first.ends_with(".COM") || file.first.ends_with(".com") ||
+             file.first.ends_with(".EXE");
+    });
+    return files;
+  };
+  const auto before = texts();
+  struct Case {
+    std::string text;
+    int status;
+    std::string out;
+    std::string err;
+    std::string file;   // the one file changed, below drive C:; empty: none
+    std::string bytes;  // what it holds then
+  };
+  const std::string hello = "Hello from DOS\r\n";
+  const Case cases[] = {
+      {"C:\\DOS\\PRINT >C:\\PCB\\GEN\\PCBTEXT.ORGX", 0, "", "", "PCB/GEN/PCBTEXT.ORGX", hello},
+      {"C:\\DOS\\PRINT >C:\\BOARDDATA\\PCB\\GEN\\pcbtext", 0, "", "", "BOARDDATA/PCB/GEN/pcbtext",
+       hello},
+      {"C:\\DOS\\TAIL0 C:\\BOARDDATA\\PCB\\GEN\\pcbtext /i:418", 126, "",
+       "DOS cannot reach C:\\BOARDDATA\\PCB\\GEN\\pcbtext, which the command names: BOARDDATA "
+       "is not a DOS name (8 characters, a dot and 3 more, at most)\n",
+       "", ""},
+      {"C:\\DOS\\CAT <C:\\verylongfilename1.txt", 0, "a long name\r\n", "", "", ""},
+      {"C:\\DOS\\PRINT >C:\\verylongfilename1.txt", 0, "", "", "verylongfilename1.txt", hello},
+      {"C:\\DOS\\CAT <C:\\readme.txt", 122, "",
+       "DOS cannot tell which file C:\\readme.txt is: README.TXT and readme.txt in C:\\ are one "
+       "name to DOS\n",
+       "", ""},
+      {"C:\\DOS\\PRINT >c:\\Readme.txt", 122, "",
+       "DOS cannot tell which file c:\\Readme.txt is: README.TXT and readme.txt in C:\\ are one "
+       "name to DOS\n",
+       "", ""},
+      // The program in a long folder runs from a drive of its own.
+      {"C:\\BOARDDATA\\PCB\\tail3 x", 3, "", "", "TAIL.OUT", recorded(" x")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ToolResult run = command(c.text, {{"IVRA_DOS_TIMEOUT", "20"}});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    auto expected = before;
+    if (!c.file.empty()) expected[c.file] = c.bytes;
+    EXPECT_EQ(texts(), expected);
+    if (!c.file.empty()) write_file(c_ / c.file, before.count(c.file) ? before.at(c.file) : "");
+    fs::remove(c_ / "TAIL.OUT");
+    fs::remove(c_ / "PCB/GEN/PCBTEXT.ORGX");
+  }
+}
+
+TEST_F(DosProgramTest, ATailIsWholeOrRefused) {
+  // 126 bytes, DOS's whole tail, blank first, arrive as they are.
+  const std::string longest = " " + std::string(125, 'x');
+  ToolResult run = command("C:\\DOS\\TAIL0" + longest);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(longest));
+  fs::remove(c_ / "TAIL.OUT");
+
+  run = command("C:\\DOS\\TAIL0" + longest + "y");
+  EXPECT_EQ(run.status, 125);
+  EXPECT_EQ(run.err, "The command tail is 127 bytes; DOS carries 126 at most\n");
+  EXPECT_FALSE(fs::exists(c_ / "TAIL.OUT"));
+
+  // An escape arrives; a Ctrl+Z, which DOS's shell drops from the batch
+  // file's line that runs the program, is refused.
+  run = command(
+      "C:\\DOS\\TAIL0 a\x1B"
+      "b");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" a\x1B"
+                                                 "b"));
+  fs::remove(c_ / "TAIL.OUT");
+  run = command(
+      "C:\\DOS\\TAIL0 a\x1A"
+      "b");
+  EXPECT_EQ(run.status, 125);
+  EXPECT_EQ(run.err,
+            "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line\n");
+  EXPECT_FALSE(fs::exists(c_ / "TAIL.OUT"));
+}
+
+// Drive folders whose host paths DOSBox's mount line would expand (%),
+// split (a blank) or overflow on (over 236 bytes), mounted through links.
+TEST_F(DosProgramTest, AnyHostFolderIsADrive) {
+  const std::string odd =
+      c_ / ("50%PATH% and more/" + std::string(120, 'l') + "/" + std::string(120, 'm') + "/board");
+  fs::create_directories(odd);
+  fs::copy(c_ / "DOS", odd + "/DOS");
+  ToolResult run = command("C:\\DOS\\TAIL3 odd", {{"IVRA_DRIVE_C", odd}});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(read_file(odd + "/TAIL.OUT"), recorded(" odd"));
+  fs::remove_all(c_ / "50%PATH% and more");
+}
+
+// A file that DOS removes and makes anew keeps its host name, owner and
+// mode; the owner only when this runs as root, which can give it another.
+TEST_F(DosProgramTest, AFileDosRewritesKeepsItsNameOwnerAndMode) {
+  write_file(c_ / "pcbtext", "the old text\r\n", 0660);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((c_ / "pcbtext").c_str(), 65534, 65534), 0);
+  }
+  const ToolResult run = command("C:\\DOS\\REWRITE");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_FALSE(fs::exists(c_ / "PCBTEXT"));
+  EXPECT_EQ(read_file(c_ / "pcbtext"), "rewritten by DOS\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((c_ / "pcbtext").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0660U);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534U);
+    EXPECT_EQ(info.st_gid, 65534U);
+  }
+}
+
+// kill -9 of ivra-command while the program waits: the emulator dies with
+// it, and the private folder it could not remove is removed by the next run.
+TEST_F(DosProgramTest, NothingIsLeftAfterAKill) {
+  RunningTool tool(call("C:\\DOS\\HANG", {{"IVRA_DOS_TIMEOUT", "3600"}}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!catches_interrupt(tmp_.path()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(catches_interrupt(tmp_.path())) << "the emulator did not start";
+  ASSERT_EQ(::kill(tool.pid(), SIGKILL), 0);
+  EXPECT_EQ(tool.wait().status, 128 + SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  while (process_running_with(tmp_.path()) &&
+         std::chrono::steady_clock::now() < killed + std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(1))
+      << "the emulator outlived ivra-command by a second";
+  for (const std::string& left : processes_in(tmp_.path()))  // not to leave it running
+    ::kill(std::stoi(fs::path(left).filename().string()), SIGKILL);
+  EXPECT_FALSE(fs::is_empty(tmp_.path()));
+
+  // Another run's live folder beside it is left alone; one whose maker's
+  // number now runs another process (started at another time) is not.
+  const auto stamped = [this](unsigned long long start) {
+    return tmp_ / (std::string(kPrivateFolderPrefix) + std::to_string(::getpid()) + "-" +
+                   std::to_string(start) + "-abcdef");
+  };
+  const std::string live = stamped(process_start_time(::getpid()));
+  fs::create_directories(live);
+  fs::create_directories(stamped(process_start_time(::getpid()) - 1) + "/DRIVES");
+  const ToolResult run = command("C:\\DOS\\PRINT");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(tmp_.path()), {}),
+            std::vector<fs::path>{live});
+  fs::remove(live);
 }
 
 TEST_F(DosProgramTest, TheCurrentDriveMustBeMapped) {

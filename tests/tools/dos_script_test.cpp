@@ -58,14 +58,16 @@ DosSetup setup_for(std::string line) {
   return setup;
 }
 
-TEST(DosScriptTest, TheConfigurationMountsEachDriveAndStartsTheBatchFile) {
+TEST(DosScriptTest, TheConfigurationMountsEachDriveThroughItsLinkAndStartsTheBatchFile) {
   const std::string conf = dos_configuration(setup_for("x"));
   const std::string autoexec = conf.substr(conf.find("[autoexec]"));
+  // No host path in a mount line, where DOSBox would expand a '%', split at
+  // a blank or overflow: the links are in the emulator's working folder.
   EXPECT_EQ(autoexec,
             "[autoexec]\n@ECHO OFF\n"
-            "MOUNT C \"/srv/board\" -q\n"
-            "MOUNT D \"/srv/other disk\" -q\n"
-            "MOUNT Y \"/tmp/ivra-command-dos-abc\" -q\n"
+            "MOUNT C DRIVES/C -q\n"
+            "MOUNT D DRIVES/D -q\n"
+            "MOUNT Y . -q\n"
             "D:\n"
             "CALL Y:\\RUN.BAT\n"
             "EXIT\n");
@@ -74,14 +76,47 @@ TEST(DosScriptTest, TheConfigurationMountsEachDriveAndStartsTheBatchFile) {
                               "fullscreen=false", "serial1=disabled", "ipx=false"})
     EXPECT_NE(conf.find(std::string("\n") + setting + "\n"), std::string::npos) << setting;
 
-  for (const char* folder : {"/srv/a\"b", "/srv/a\nMOUNT E /", "/srv/a\rb"}) {
-    DosSetup bad = setup_for("x");
-    bad.roots[4] = folder;
-    EXPECT_THROW(dos_configuration(bad), ToolError) << folder;
+  for (const char* folder : {"/srv/a\"b", "/srv/a\nMOUNT E /", "/srv/50%PATH%", "/srv/a b"}) {
+    DosSetup odd = setup_for("x");
+    odd.roots[4] = folder;
+    EXPECT_NE(dos_configuration(odd).find("\nMOUNT E DRIVES/E -q\nMOUNT Y"), std::string::npos)
+        << folder;
   }
   DosSetup z = setup_for("x");
   z.roots[25] = "/srv/z";
   EXPECT_THROW(dos_configuration(z), ToolError);
+}
+
+TEST(DosScriptTest, TheTailIsWhatFollowsTheProgramWithoutRedirections) {
+  struct Case {
+    std::string text;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" >nul",
+       " C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\""},
+      {"tool", ""},
+      {"  tool  a  ", "  a"},
+      {">out.txt tool <in.txt x", "   x"},
+      {"\"C:\\A B\\tool\" x", " x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_tail(c.text), c.tail) << c.text;
+
+  // 126 bytes is DOS's whole tail; one more is refused, never cut.
+  EXPECT_EQ(dos_tail_problem(std::string(126, 'x')), "");
+  EXPECT_EQ(dos_tail_problem(std::string(127, 'x')),
+            "The command tail is 127 bytes; DOS carries 126 at most");
+  EXPECT_NE(dos_tail_problem("a\rb"), "");
+  EXPECT_NE(dos_tail_problem(std::string("a\0b", 3)), "");
+  // What a program may take as it comes: escape, Ctrl+Z, a code page 437 byte.
+  EXPECT_EQ(dos_tail_problem("a\x1B\x1A\x82"), "");
+}
+
+TEST(DosScriptTest, TheTailsPathsAreTheWordsThatNameFiles) {
+  EXPECT_EQ(dos_tail_paths(" C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" /T:d:/x\\y "
+                           "GEN\\TEXT /S\\x plain"),
+            (std::vector<std::string>{"C:\\PCB\\GEN\\pcbtext", "C:\\PPE\\ivra.ppe", "d:/x\\y",
+                                      "GEN\\TEXT"}));
 }
 
 TEST(DosScriptTest, TheBatchFileRunsTheLineAsGivenAndWritesTheErrorlevelDown) {

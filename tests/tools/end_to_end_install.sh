@@ -77,3 +77,19 @@ ANSWERS
 ) || status=$?
 [ "$status" -eq 0 ] || fail "answers with Unix line ends did not install"
 echo "answers with Unix line ends install"
+
+# A utility that itself ends with 127 is told as the utility's status, not
+# as the command interpreter's "found no": the interpreter tells its own
+# failures on a channel of their own.
+mv "$board/PCB/MKPCBTXT" "$work/mkpcbtxt.real"
+printf '#!/bin/sh\nexit 127\n' >"$board/PCB/MKPCBTXT"
+chmod +x "$board/PCB/MKPCBTXT"
+status=0
+(cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
+  setsid --wait "$installer" <"$work/answers" >"$work/screen" 2>"$work/errors") || status=$?
+[ "$status" -eq 1 ] || fail "a utility ending with 127 did not end the install with status 1"
+# shellcheck disable=SC1003
+[ "$(cat "$work/errors")" = 'ivra-install: not installed: the board'"'"'s text utility ended with status 127: C:\PCB\mkpcbtxt C:\PCB\GEN\pcbtext /i:418 "!C:\PPE\ivra.ppe"' ] ||
+  fail "a utility's own status 127 was not told as the utility's"
+mv "$work/mkpcbtxt.real" "$board/PCB/MKPCBTXT"
+echo "a utility's own status 127 is told as the utility's"

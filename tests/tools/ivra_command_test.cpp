@@ -1,9 +1,11 @@
 // ivra-command run as the installer runs it: `ivra-command /C TEXT`, with
 // drive C: mapped to a scratch folder that holds the show-args program.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -47,6 +49,45 @@ class IvraCommandTest : public ::testing::Test {
   TempFolder c_;
   TempFolder work_;  // the working folder, where nothing should appear
 };
+
+// ivra-command tells its own failures on the descriptor the caller names,
+// and nothing when the status is the program's; the program gets neither
+// the variable nor the descriptor, so its own 127 stays its own.
+TEST_F(IvraCommandTest, ItsOwnFailuresAreToldOnTheChannelItIsGiven) {
+  constexpr int kChannel = 40;
+  write_file(c_ / "BIN/ENDS",
+             "#!/bin/sh\n"
+             "[ -z \"${IVRA_COMMAND_FAILURE_FD+set}\" ] || exit 1\n"
+             "[ -e /proc/self/fd/" +
+                 std::to_string(kChannel) +
+                 " ] && exit 2\n"
+                 "exit 127\n",
+             0755);
+  struct Case {
+    std::string text;
+    int status;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"C:\\BIN\\ENDS", 127, ""},
+      {"C:\\BIN\\NOPE", 127, "127\n"},
+      {"C:\\BIN\\ENDS >C:\\NOPE\\OUT.TXT", 122, "122\n"},
+      {"E:\\ENDS", 123, "123\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string channel = work_ / "told";
+    const int fd = ::open(channel.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::dup2(fd, kChannel), kChannel);
+    ::close(fd);
+    const ToolResult run =
+        command({"/C", c.text}, "", {{"IVRA_COMMAND_FAILURE_FD", std::to_string(kChannel)}});
+    ::close(kChannel);
+    EXPECT_EQ(run.status, c.status) << c.text << ": " << run.err;
+    EXPECT_EQ(read_file(channel), c.told) << c.text;
+    std::filesystem::remove(channel);
+  }
+}
 
 TEST_F(IvraCommandTest, ProgramGetsTheWordsAsText) {
   struct Case {

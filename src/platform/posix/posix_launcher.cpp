@@ -1,10 +1,15 @@
 #include "platform/posix/posix_launcher.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string_view>
 
+#include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/spawn.hpp"
 #include "platform/posix/terminal_session.hpp"
@@ -54,6 +59,59 @@ class ChildSignals {
   struct sigaction old_quit_ {};
 };
 
+// The command interpreter's channel for its own failures: a pipe whose
+// writing end the child gets under the number the environment names. Read
+// once the child has ended, without waiting: what the interpreter left
+// running may hold the end open.
+class FailureChannel {
+ public:
+  FailureChannel() {
+    if (::pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) ends_[0] = ends_[1] = -1;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      if (!std::string_view(*entry).starts_with(std::string(kFailureChannelVariable) + "="))
+        entries_.emplace_back(*entry);
+    }
+    if (ends_[1] >= 0) {
+      entries_.push_back(std::string(kFailureChannelVariable) + "=" + std::to_string(ends_[1]));
+      // To itself: the child keeps it open across its exec.
+      actions_.dup_to(ends_[1], ends_[1]);
+    }
+    for (std::string& entry : entries_) environment_.push_back(entry.data());
+    environment_.push_back(nullptr);
+  }
+  ~FailureChannel() {
+    for (const int end : ends_) {
+      if (end >= 0) ::close(end);
+    }
+  }
+  FailureChannel(const FailureChannel&) = delete;
+  FailureChannel& operator=(const FailureChannel&) = delete;
+
+  const posix_spawn_file_actions_t* actions() const { return actions_.get(); }
+  char* const* environment() const { return environment_.data(); }
+  // Once the child has started: only it writes.
+  void started() {
+    if (ends_[1] >= 0) ::close(ends_[1]);
+    ends_[1] = -1;
+  }
+  // What the child told; empty when nothing.
+  std::string told() const {
+    if (ends_[0] < 0) return {};
+    char bytes[16];
+    ssize_t got = 0;
+    do {
+      got = ::read(ends_[0], bytes, sizeof bytes);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? std::string(bytes, static_cast<std::size_t>(got)) : std::string();
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+  FileActions actions_;
+  std::vector<std::string> entries_;
+  std::vector<char*> environment_;
+};
+
 }  // namespace
 
 LaunchResult launch_result_of(int spawn_error) {
@@ -83,8 +141,10 @@ LaunchReport PosixLauncher::run(const std::string& program, const std::vector<st
   if (session_ != nullptr) session_->hand_over();
   // The child starts with the mask in force before the wait held back the
   // signals it waits for.
-  const Spawned child =
-      spawn_child(program, args, nullptr, wait.old_mask(), child_signals.child_defaults());
+  FailureChannel channel;
+  const Spawned child = spawn_child(program, args, channel.actions(), wait.old_mask(),
+                                    child_signals.child_defaults(), channel.environment());
+  channel.started();
   LaunchReport report;
   if (child.error == 0) {
     const ChildEnd end = wait.until_ended(child.pid, grace_);
@@ -98,6 +158,11 @@ LaunchReport PosixLauncher::run(const std::string& program, const std::vector<st
   report.error = child.error;
   if (report.result == LaunchResult::started && (report.signal != 0 || report.exit_status != 0))
     report.result = LaunchResult::failed;
+  // Only a status the interpreter ended with counts as its own failure.
+  if (child.error == 0 && report.signal == 0) {
+    const std::optional<InterpreterStatus> failure = told_failure(channel.told());
+    report.interpreter_failed = failure && status_of(*failure) == report.exit_status;
+  }
   return report;
 }
 

@@ -27,7 +27,7 @@ class SpawnAttributes {
 
 Spawned spawn_child(const std::string& program, const std::vector<std::string>& args,
                     const posix_spawn_file_actions_t* actions, const sigset_t& mask,
-                    const sigset_t& defaults) {
+                    const sigset_t& defaults, char* const* environment) {
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
   words.push_back(program);
@@ -39,8 +39,8 @@ Spawned spawn_child(const std::string& program, const std::vector<std::string>& 
 
   const SpawnAttributes attributes(mask, defaults);
   Spawned spawned;
-  spawned.error =
-      ::posix_spawn(&spawned.pid, program.c_str(), actions, attributes.get(), argv.data(), environ);
+  spawned.error = ::posix_spawn(&spawned.pid, program.c_str(), actions, attributes.get(),
+                                argv.data(), environment != nullptr ? environment : environ);
   return spawned;
 }
 

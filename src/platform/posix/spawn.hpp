@@ -38,11 +38,11 @@ class FileActions {
 };
 
 // Starts `program` with argv[0] its path, then `args`, and this process's
-// environment. The child begins with signal mask `mask` and the signals of
-// `defaults` at their default action; `actions` (may be null) are the
-// descriptor moves it gets.
+// environment, or `environment` when given. The child begins with signal
+// mask `mask` and the signals of `defaults` at their default action;
+// `actions` (may be null) are the descriptor moves it gets.
 Spawned spawn_child(const std::string& program, const std::vector<std::string>& args,
                     const posix_spawn_file_actions_t* actions, const sigset_t& mask,
-                    const sigset_t& defaults);
+                    const sigset_t& defaults, char* const* environment = nullptr);
 
 }  // namespace ivra::platform::posix
