@@ -17,6 +17,7 @@
 
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
+#include "message/escaped.hpp"
 #include "options/answer_keys.hpp"
 #include "options/board_checks.hpp"
 #include "options/board_file.hpp"
@@ -140,6 +141,8 @@ void publish_farewells(const FarewellBoard& board, ivra::installer::OutcomeKind 
   };
   for (int signo : posix::kTerminatingSignals) publish(signo);
   for (int signo : posix::kCrashSignals) publish(signo);
+  // Without a terminal an interrupt ends the program as they do.
+  publish(SIGINT);
 }
 
 // Once the command has done its work, a signal no longer means "not
@@ -347,7 +350,9 @@ int main(int argc, char** argv) {
   const auto interpreter = ivra::options::find_interpreter();
   const auto& options = split.options;
   if (interpreter.problem) {
-    std::fprintf(stderr, "ivra-install: %s\n", interpreter.problem->c_str());
+    // It names what COMSPEC holds.
+    std::fprintf(stderr, "ivra-install: %s\n",
+                 ivra::message::escaped_for_message(*interpreter.problem).c_str());
     return refuse_start(options, "interpreter-not-found");
   }
   ivra::options::BackupsOnDisk backups;

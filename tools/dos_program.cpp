@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
@@ -343,7 +344,7 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     timed_out = watchdog.fired();
   }
   for (const std::string& problem : kept.restore())
-    std::fprintf(stderr, "ivra-command: %s\n", problem.c_str());
+    std::fprintf(stderr, "ivra-command: %s\n", ivra::message::escaped_for_message(problem).c_str());
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.

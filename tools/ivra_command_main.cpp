@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
 #include "tools/command_error.hpp"
 #include "tools/command_line.hpp"
@@ -184,7 +185,17 @@ int main(int argc, char** argv) {
   try {
     return checking ? check(text) : run(text);
   } catch (const CommandError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+    // Program names and paths from the command line, as typed, line by
+    // line: a message may say two things (the command line holds no line
+    // end of its own).
+    std::string shown;
+    std::string_view rest = error.what();
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+      shown += ivra::message::escaped_for_message(rest.substr(0, end)) + "\n";
+      rest.remove_prefix(end + 1);
+    }
+    shown += ivra::message::escaped_for_message(rest);
+    std::fprintf(stderr, "%s\n", shown.c_str());
     const int status = ivra::platform::status_of(error.status());
     tell_failure(channel, status);
     return status;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/pcbtext.hpp"
 #include "tools/tool_error.hpp"
@@ -93,7 +94,9 @@ int main(int argc, char** argv) {
     lay_out(arguments.operands[0], arguments.operands[1]);
     return 0;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "make-demo-board: %s\n", error.what());
+    // The folders' names and what is in them, as they are on the host.
+    std::fprintf(stderr, "make-demo-board: %s\n",
+                 ivra::message::escaped_for_message(error.what()).c_str());
     return 1;
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/pcbtext_backup.hpp"
@@ -20,7 +21,13 @@
 
 namespace {
 
+using ivra::message::escaped_for_message;
 using ivra::tools::ToolError;
+
+// A line on standard error, whatever the names and numbers in it hold.
+void complain(const std::string& message) {
+  std::fprintf(stderr, "mkpcbtxt: %s\n", escaped_for_message(message).c_str());
+}
 
 // /I:N or /R:N, in either case: the letter, upper case; 0 for no option.
 char record_option(std::string_view arg) {
@@ -89,34 +96,34 @@ int main(int argc, char** argv) {
     const ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
     const std::string path = drives.resolve(name);
     ivra::tools::LockWait wait;
-    wait.notice = [](const std::string& message) {
-      std::fprintf(stderr, "mkpcbtxt: %s\n", message.c_str());
-    };
+    wait.notice = complain;
     const ivra::tools::EditResult result =
         restore ? ivra::tools::restore_record(path, name, record, ivra::tools::system_write(), wait)
                 : ivra::tools::set_record_text(path, name, record, others[1],
                                                ivra::tools::system_write(), wait);
-    const int shown = static_cast<int>(name.size());
+    const std::string shown = escaped_for_message(name);
     if (!result.changed) {
-      std::printf("Record %zu of %.*s already holds %s; nothing written\n", record, shown,
-                  name.data(), restore ? "what the backups keep" : "that text");
+      std::printf("Record %zu of %s already holds %s; nothing written\n", record, shown.c_str(),
+                  restore ? "what the backups keep" : "that text");
     } else if (restore) {
       const std::size_t slash = result.kept_in.rfind('/');
-      std::printf("Record %zu of %.*s put back from %s\n", record, shown, name.data(),
-                  result.kept_in.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+      std::printf(
+          "Record %zu of %s put back from %s\n", record, shown.c_str(),
+          escaped_for_message(result.kept_in.substr(slash == std::string::npos ? 0 : slash + 1))
+              .c_str());
     } else {
-      std::printf("Record %zu of %.*s changed\n", record, shown, name.data());
+      std::printf("Record %zu of %s changed\n", record, shown.c_str());
     }
     if (!result.left_alone.empty()) {
       const std::size_t slash = result.left_alone.rfind('/');
       std::printf(
           "%s is an earlier tool's backup: it is left as it is, and the file before"
           " this change is not kept\n",
-          ivra::tools::escaped(result.left_alone.substr(slash + 1)).c_str());
+          escaped_for_message(result.left_alone.substr(slash + 1)).c_str());
     }
     return 0;
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "mkpcbtxt: %s\n", error.what());
+    complain(error.what());
     return 1;
   }
 }

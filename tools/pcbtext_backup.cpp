@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/pcbtext_edit.hpp"
@@ -19,21 +19,6 @@ std::string real_path(const std::string& path) {
   std::string result(real);
   std::free(real);
   return result;
-}
-
-std::string escaped(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      char code[5];
-      std::snprintf(code, sizeof code, "\\x%02X", byte);
-      out += code;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 std::string backup_path(const std::string& path, std::string_view extension) {
@@ -56,7 +41,7 @@ namespace {
 
 std::string file_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  return escaped(slash == std::string::npos ? path : path.substr(slash + 1));
+  return message::escaped_for_message(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace

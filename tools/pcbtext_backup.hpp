@@ -88,8 +88,4 @@ std::optional<KeptRecord> earliest_kept_record(const std::string& path, std::str
 // The file itself rather than a link to it.
 std::string real_path(const std::string& path);
 
-// `bytes` for a message: control bytes (below 32, and 127) as \xNN, so that
-// what a file holds never acts on a terminal.
-std::string escaped(std::string_view bytes);
-
 }  // namespace ivra::tools

@@ -11,13 +11,14 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/program_options.hpp"
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/listing.hpp"
@@ -28,15 +29,19 @@
 
 namespace {
 
+using ivra::message::escaped_for_message;
 using ivra::tools::ToolError;
 
 constexpr std::string_view kListingName = "PCBTEXT.LST";
 
+// A line on standard error, whatever the names and numbers in it hold.
+void complain(const std::string& message) {
+  std::fprintf(stderr, "rdpcbtxt: %s\n", escaped_for_message(message).c_str());
+}
+
 ivra::tools::LockWait lock_wait() {
   ivra::tools::LockWait wait;
-  wait.notice = [](const std::string& message) {
-    std::fprintf(stderr, "rdpcbtxt: %s\n", message.c_str());
-  };
+  wait.notice = complain;
   return wait;
 }
 
@@ -46,13 +51,20 @@ ivra::tools::PcbText read_pcbtext(const ivra::tools::DriveMap& drives, std::stri
   return ivra::tools::read_pcbtext(file, name);
 }
 
-std::size_t record_number(std::string_view digits, std::size_t last) {
+// A record number as typed: digits within the file's records. With /O the
+// count is not known yet (the backup is checked against the file later), so
+// only the digits are.
+std::size_t record_number(std::string_view digits, std::optional<std::size_t> last) {
   std::size_t record = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), record);
-  if (digits.empty() || end != digits.data() + digits.size() || error != std::errc() ||
-      record > last) {
+  const bool number =
+      !digits.empty() && end == digits.data() + digits.size() && error == std::errc();
+  if (!last && !number) {
+    throw ToolError("\"" + std::string(digits) + "\" is not a record number");
+  }
+  if (last && (!number || record > *last)) {
     throw ToolError("There is no record " + std::string(digits) + ": the file has records 0 to " +
-                    std::to_string(last));
+                    std::to_string(*last));
   }
   return record;
 }
@@ -70,7 +82,7 @@ void print_text(std::string_view text) {
 // is read too, under its lock, to check that the backup is one of it.
 void print_earliest(const ivra::tools::DriveMap& drives, std::string_view name,
                     std::string_view digits) {
-  const std::size_t record = record_number(digits, std::numeric_limits<std::size_t>::max() / 80);
+  const std::size_t record = record_number(digits, std::nullopt);
   const auto kept =
       ivra::tools::earliest_kept_record(drives.resolve(name), name, record, lock_wait());
   if (!kept) {
@@ -97,7 +109,8 @@ void write_listing(const ivra::tools::PcbText& file) {
   ::umask(mask);
   ivra::tools::write_file_atomically(std::string(kListingName), ivra::tools::listing(file),
                                      0666 & ~mask, ivra::tools::system_write());
-  std::printf("Listing of %zu records written to %s\n", file.last_record() + 1, written.c_str());
+  std::printf("Listing of %zu records written to %s\n", file.last_record() + 1,
+              escaped_for_message(written).c_str());
 }
 
 }  // namespace
@@ -112,7 +125,7 @@ int main(int argc, char** argv) {
           "  rdpcbtxt FILE        writes the listing PCBTEXT.LST in the current folder\n"
           "  rdpcbtxt FILE N      prints the text of record N\n"
           "  rdpcbtxt FILE N /O   prints the earliest text of record N that the backups\n"
-          "                       of FILE keep (FILE.ORG, else FILE.BAK)\n",
+          "                       of FILE keep (FILE.ORG, when it is a backup of FILE)\n",
       .min_operands = 1,
       .max_operands = 3};
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
@@ -144,7 +157,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const ToolError& error) {
-    std::fprintf(stderr, "rdpcbtxt: %s\n", error.what());
+    complain(error.what());
     return 1;
   } catch (const std::bad_alloc&) {
     std::fputs("rdpcbtxt: Not enough memory for the listing\n", stderr);

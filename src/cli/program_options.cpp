@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "message/escaped.hpp"
+
 namespace ivra::cli {
 
 namespace {
@@ -61,7 +63,8 @@ int show_version(const Synopsis& synopsis) {
 int usage_error(const Synopsis& synopsis, std::string_view problem) {
   std::string line(synopsis.name);
   line += ": ";
-  line += problem;
+  // The problem names what was given: an option, a value, an argument.
+  line += message::escaped_for_message(problem);
   line += ". ";
   line += usage_line(synopsis);
   line += "\nTry '";

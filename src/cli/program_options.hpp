@@ -41,7 +41,8 @@ Arguments parse_arguments(const Synopsis& synopsis, int argc, const char* const*
 
 // A misuse that only the program itself can see, reported like the others:
 // "NAME: PROBLEM. Usage: NAME USAGE", then "Try 'NAME --help'.", on
-// standard error. Gives kUsageStatus.
+// standard error, PROBLEM's controls and stray bytes made visible
+// (message/escaped.hpp). Gives kUsageStatus.
 int usage_error(const Synopsis& synopsis, std::string_view problem);
 
 }  // namespace ivra::cli

@@ -13,6 +13,7 @@
 #include "installer/state.hpp"
 #include "installer/title_step.hpp"
 #include "installer/uninstall.hpp"
+#include "message/escaped.hpp"
 
 namespace ivra::installer {
 
@@ -150,8 +151,8 @@ class Run {
     }
     const console::CpString text(*earlier.text);
     if (const auto c = uncarried_character(text)) {
-      refusal_ = "the earlier text of entry 418, \"" + shown_text(*earlier.text) + "\", holds " +
-                 shown_text(std::string(1, *c)) +
+      refusal_ = "the earlier text of entry 418, \"" + message::escaped_controls(*earlier.text) +
+                 "\", holds " + message::escaped_controls(std::string(1, *c)) +
                  ", which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back";
       refusal_kind_ = NoEarlierText::uncarried_text;
       throw Failure(console::failure::illegal_function_call);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/failure.hpp"
+#include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
 
 namespace ivra::installer {
@@ -68,7 +69,10 @@ std::string status_words(const Outcome& o) {
 // What entry 418 was found to hold, read back after an end by a signal that
 // nothing in the program could hear.
 std::string read_back_words(const Outcome& o) {
-  if (o.entry_now) return "; entry 418 of " + o.text_file + " holds \"" + *o.entry_now + "\"";
+  if (o.entry_now) {
+    return "; entry 418 of " + o.text_file + " holds \"" + message::escaped_controls(*o.entry_now) +
+           "\"";
+  }
   if (!o.entry_problem.empty())
     return "; entry 418 of " + o.text_file + " could not be read back: " + o.entry_problem;
   return {};
@@ -85,7 +89,8 @@ std::string what_happened(const Outcome& o) {
       return o.refusal;
     case OutcomeKind::entry_not_set:
       return "the command ended with status 0, but entry 418 of " + o.text_file + " holds \"" +
-             o.entry_now.value_or("") + "\", not \"" + o.new_text + "\": " + o.command;
+             message::escaped_controls(o.entry_now.value_or("")) + "\", not \"" + o.new_text +
+             "\": " + o.command;
     case OutcomeKind::dry_run:
       return "the command would be run";
     case OutcomeKind::utility_failed:

@@ -35,22 +35,6 @@ std::optional<char> uncarried_character(const CpString& text) {
   return std::nullopt;
 }
 
-std::string shown_text(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void run_restore(console::Console& console, InstallerState& state, const CpString& text) {
   run_command_screens(console, state, restore_command_text(state, text));
 }

@@ -30,10 +30,6 @@ console::CpString restore_command_text(const InstallerState& state, const consol
 // when there is none.
 std::optional<char> uncarried_character(const console::CpString& text);
 
-// `text` (code page 437) for a message: control bytes as \xNN, so that a
-// backup's bytes never act on the terminal.
-std::string shown_text(const std::string& text);
-
 // The hook screen with the restore command, its run, the art again and the
 // result box. Never returns.
 [[noreturn]] void run_restore(console::Console& console, InstallerState& state,

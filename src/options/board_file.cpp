@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "message/escaped.hpp"
 #include "tools/atomic_file.hpp"
 #include "tools/dos_path.hpp"
 #include "tools/pcbtext_backup.hpp"
@@ -89,8 +90,8 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
     const bool hooked = !text_now.empty() && text_now.front() == '!';
     const auto as_asked = [&](NoEarlierText kind, const std::string& backups) {
       earlier.nothing_to_do = true;
-      return refuse(
-          kind, whose + " holds \"" + tools::escaped(text_now) + "\", and no backup " + backups);
+      return refuse(kind, whose + " holds \"" + message::escaped_controls(text_now) +
+                              "\", and no backup " + backups);
     };
     if (!kept) {
       if (!hooked) return as_asked(NoEarlierText::no_backup, "of it is kept");
@@ -101,9 +102,10 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
       // The command sets the text and keeps the colour: it could not put the
       // entry back byte for byte.
       return refuse(NoEarlierText::colour_differs,
-                    "the earlier colour of entry 418, " + tools::escaped({&kept->colour, 1}) +
+                    "the earlier colour of entry 418, " +
+                        message::escaped_controls({&kept->colour, 1}) +
                         ", is not its colour now, " +
-                        tools::escaped(std::string(1, now.colour(kHookEntry))) +
+                        message::escaped_controls(std::string(1, now.colour(kHookEntry))) +
                         ", and the command keeps the colour");
     }
     if (kept->text == text_now) {
@@ -111,7 +113,7 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
       return refuse(NoEarlierText::nothing_to_put_back,
                     "no backup of " + text_file +
                         " holds an earlier text of entry 418 (it holds \"" +
-                        tools::escaped(text_now) + "\", as the file does)");
+                        message::escaped_controls(text_now) + "\", as the file does)");
     }
     earlier.text = kept->text;
   } catch (const tools::ToolError& error) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "message/escaped.hpp"
 #include "platform/posix/cp437.hpp"
 
 namespace ivra::options {
@@ -22,7 +23,8 @@ platform::LaunchReport DryRunLauncher::run(const std::string& /*program*/,
 std::string dry_run_preview(const std::string& interpreter, const std::string& command,
                             const std::string& text_file, const EntryNow& now,
                             const std::string& new_text) {
-  std::string preview = "Command interpreter: " + interpreter + "\n";
+  // COMSPEC and why the file cannot be read are the host's text.
+  std::string preview = "Command interpreter: " + message::escaped_for_message(interpreter) + "\n";
   preview += "Command:             " + utf8(command) + "\n";
   const std::string entry = "Entry 418 of " + utf8(text_file);
   if (now.read) {
@@ -30,7 +32,7 @@ std::string dry_run_preview(const std::string& interpreter, const std::string& c
     preview += entry + " after: " + utf8(new_text) +
                (now.text == new_text ? " (as now: the command would change nothing)\n" : "\n");
   } else {
-    preview += entry + " cannot be read here: " + now.problem + "\n";
+    preview += entry + " cannot be read here: " + message::escaped_for_message(now.problem) + "\n";
     preview += entry + " would become: " + utf8(new_text) + "\n";
   }
   return preview;

@@ -70,6 +70,20 @@ bool* flag_option(std::string_view name, InstallOptions& options, bool& uninstal
   return nullptr;
 }
 
+// A value given as the next argument is not one that is empty or starts
+// with "-": those can only be given after "=".
+std::optional<std::string> separate_value_problem(std::string_view name, std::string_view value) {
+  const std::string option(name);
+  if (value.empty())
+    return option + " needs a folder, not an empty argument (an empty answer is " + option + "=)";
+  if (value.front() == '-') {
+    return option + " needs a folder, not " + std::string(value) +
+           " (a folder whose name starts with \"-\" is given as " + option + "=" +
+           std::string(value) + ")";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TypedAnswer typed_answer(std::string_view utf8) {
@@ -127,6 +141,13 @@ SplitCommandLine split_command_line(int argc, const char* const* argv) {
           continue;
         }
         value = argv[++i];
+        // A forgotten folder would otherwise take the next option as one
+        // (--ppe-dir --dry-run, a real install). Such a value is still
+        // taken, so that it is not read as an option either.
+        if (const auto problem = separate_value_problem(name, *value)) {
+          misuse(*problem);
+          continue;
+        }
       }
       if (given[*which]) misuse(std::string(name) + " is given more than once");
       given[*which] = value;

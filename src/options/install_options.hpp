@@ -8,8 +8,10 @@
 //   --require-ppe a missing PPE file refuses the install
 //   -q, --quiet   no screen and no key, even on a terminal: the outcome only
 //   --json        the outcome as one JSON object on standard output too
-// Each takes its value as the next argument or after "=". They are taken out
-// of the command line here; what is left goes to the common parser.
+// Each takes its value as the next argument or after "="; a value that is
+// empty or starts with "-" only after "=" (--ppe-dir=-x), so that a folder
+// left out never takes the next option for one. They are taken out of the
+// command line here; what is left goes to the common parser.
 
 #include <array>
 #include <optional>

@@ -167,6 +167,18 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   add(
       OutcomeKind::killed_after_install, [](Outcome& o) { o.signal = SIGHUP; }, 128 + SIGHUP,
       "installed: then ended by signal 1 (Hangup)");
+  // Read back after a death nothing could hear: the record's control bytes
+  // shown by their names, as in every message.
+  add(
+      OutcomeKind::killed,
+      [](Outcome& o) {
+        o.signal = SIGKILL;
+        o.text_file = "C:\\PCB\\GEN\\pcbtext";
+        o.entry_now = std::string("abc\x1b]2;x\a\0", 10);
+      },
+      128 + SIGKILL,
+      "not installed: ended by signal 9 (Killed); entry 418 of C:\\PCB\\GEN\\pcbtext holds "
+      "\"abc<ESC>]2;x<BEL><NUL>\"");
   add(
       OutcomeKind::failed, [](Outcome& o) { o.failure = 14; }, 1,
       "not installed: the installer failed: Out of string space (failure 14)");

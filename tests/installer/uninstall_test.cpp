@@ -70,7 +70,7 @@ TEST(Uninstall, AsksTwoQuestionsAndSetsTheEarlierTextBackOrRefuses) {
       // A NUL would cut the text on the command line, and an ESC act on the
       // terminal in the line that names it: refused, every byte shown.
       {earlier(std::string("abc\0def\x1B[2J", 11)), 1,
-       R"(ivra-install: not uninstalled: the earlier text of entry 418, "abc\x00def\x1B[2J", holds \x00, which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
+       R"(ivra-install: not uninstalled: the earlier text of entry 418, "abc<NUL>def<ESC>[2J", holds <NUL>, which the command line cannot carry; mkpcbtxt FILE /R:418 puts it back)",
        "", NoEarlierText::uncarried_text},
       // The kind the backups gave is the outcome's.
       {earlier(std::nullopt,

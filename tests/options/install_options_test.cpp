@@ -62,12 +62,12 @@ TEST(InstallOptions, CombinationsAndTheirEnds) {
        two},
       // An empty answer is Enter alone at the question.
       {{"--utility-dir=", "--text-dir=", "--ppe-dir="}, "", Job::install, false, {"", "", ""}},
-      // A value that looks like an option is still the folder asked for.
-      {{"--utility-dir", "--help", "--text-dir", kGen, "--ppe-dir", kPpe},
+      // A folder whose name starts with "-" is given after "=".
+      {{"--utility-dir=--help", "--text-dir", kGen, "--ppe-dir=-x"},
        "",
        Job::install,
        false,
-       {"--help", kGen, kPpe}},
+       {"--help", kGen, "-x"}},
       // Quotes keep a comma, as at the question.
       {{"--utility-dir", "\"C:\\MY,BOARD\"", "--text-dir", kGen, "--ppe-dir", kPpe},
        "",
@@ -89,12 +89,30 @@ TEST(InstallOptions, CombinationsAndTheirEnds) {
       {{"--utility-dir", kPcb, "--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", kPpe},
        "--utility-dir is given more than once"},
       {{"--text-dir"}, "--text-dir needs a folder"},
+      // A folder left out: the next option is not taken for it, and an
+      // empty argument is not Enter alone.
+      {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", "--dry-run"},
+       "--ppe-dir needs a folder, not --dry-run (a folder whose name starts with \"-\" is "
+       "given as --ppe-dir=--dry-run)"},
+      {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", "--uninstall"},
+       "--ppe-dir needs a folder, not --uninstall (a folder whose name starts with \"-\" is "
+       "given as --ppe-dir=--uninstall)"},
+      {{"--utility-dir", "--help", "--text-dir", kGen, "--ppe-dir", kPpe},
+       "--utility-dir needs a folder, not --help (a folder whose name starts with \"-\" is "
+       "given as --utility-dir=--help)"},
+      {{"--utility-dir", kPcb, "--text-dir", "-", "--ppe-dir", kPpe},
+       "--text-dir needs a folder, not - (a folder whose name starts with \"-\" is given as "
+       "--text-dir=-)"},
+      {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", ""},
+       "--ppe-dir needs a folder, not an empty argument (an empty answer is --ppe-dir=)"},
       {{"--dry-run=yes"}, "--dry-run takes no value"},
       {{"--utility-dir", "C:\\MY,BOARD", "--text-dir", kGen, "--ppe-dir", kPpe},
        "--utility-dir C:\\MY,BOARD is not one answer: a comma goes between double quotes, and "
        "nothing after them"},
       {{"--utility-dir", kPcb, "--text-dir", "C:\\PCB\tGEN", "--ppe-dir", kPpe},
        "--text-dir C:\\PCB\tGEN holds a control character"},
+      {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", "C:\\PPE\x7f"},
+       "--ppe-dir C:\\PPE\x7f holds a control character"},
       {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", kEuro},
        "--ppe-dir " + kEuro + " holds a character that code page 437 has not"},
       {{"--utility-dir", kPcb, "--text-dir", kGen, "--ppe-dir", "C:\\PP\xE9"},

@@ -249,48 +249,65 @@ TEST(TerminalSession, EndingTooSmallLeavesNoStaleMessage) {
 
 // Over a slow link each write is a packet the terminal shows whole: a long
 // burst goes in pieces, each ending where a row's drawing ends, the first
-// one small.
+// one small. Rows long and short: a title's runs of blocks and letters in
+// two colours, each row longer than a first piece, and lines of plain text,
+// several of which fit in one.
 TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
-  FakeTerminal term({Position{1, 1}});
-  Writes writes;
-  TerminalSession session(term.tty(), TerminalKind{}, writes.options());
-  Grid grid{};
+  // A first piece of 256 bytes shows the top of a screen within one small
+  // packet; the later ones of 1400 fit one TCP segment of an Ethernet path.
+  constexpr std::size_t kFirstLimit = 256;
+  constexpr std::size_t kLaterLimit = 1400;
+  Grid title{};
+  Grid text{};
   for (int row = 0; row < kRows; ++row) {
     for (int col = 0; col < kCols; ++col) {
-      // Runs of blocks and letters in two colours: a title's worth of bytes.
-      grid[row][col] = Cell{static_cast<std::uint8_t>((col / 3) % 2 ? 0xDB : 'a' + row),
-                            Attribute{static_cast<std::uint8_t>(col % 7 ? 0x1E : 0x4F)}, true};
+      title[row][col] = Cell{static_cast<std::uint8_t>((col / 3) % 2 ? 0xDB : 'a' + row),
+                             Attribute{static_cast<std::uint8_t>(col % 7 ? 0x1E : 0x4F)}, true};
+      text[row][col] =
+          Cell{static_cast<std::uint8_t>(col < 40 ? 'a' + row : ' '), Attribute{0x07}, true};
     }
   }
-  const std::size_t at_start = writes.list.size();
-  session.present(Frame{grid, {1, 1}, CursorMark::hidden, 0, 0});
-  session.show();
-  const std::vector<std::string> pieces(writes.list.begin() + static_cast<long>(at_start),
-                                        writes.list.end());
-  ASSERT_GT(pieces.size(), 3u);
-  test::VtermScreen screen;
-  int drawn = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    SCOPED_TRACE("piece " + std::to_string(i + 1) + " of " + std::to_string(pieces.size()));
-    screen.feed(pieces[i]);
-    // Every row shows whole or not at all, and each piece adds at least one.
-    Grid shown{};
-    const int before = drawn;
-    drawn = 0;
-    for (int row = 1; row <= kRows; ++row) {
-      if (screen.cell(row, 1).ch == 0) break;
-      shown[row - 1] = grid[row - 1];
-      ++drawn;
+  for (const Grid* grid : {&title, &text}) {
+    SCOPED_TRACE(grid == &title ? "title" : "text");
+    FakeTerminal term({Position{1, 1}});
+    Writes writes;
+    TerminalSession session(term.tty(), TerminalKind{}, writes.options());
+    const std::size_t at_start = writes.list.size();
+    session.present(Frame{*grid, {1, 1}, CursorMark::hidden, 0, 0});
+    session.show();
+    const std::vector<std::string> pieces(writes.list.begin() + static_cast<long>(at_start),
+                                          writes.list.end());
+    ASSERT_GT(pieces.size(), grid == &title ? 3u : 1u);
+    test::VtermScreen screen;
+    int drawn = 0;
+    std::vector<int> rows;  // of each piece
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      SCOPED_TRACE("piece " + std::to_string(i + 1) + " of " + std::to_string(pieces.size()));
+      screen.feed(pieces[i]);
+      // Every row shows whole or not at all, and each piece adds at least one.
+      Grid shown{};
+      const int before = drawn;
+      drawn = 0;
+      for (int row = 1; row <= kRows; ++row) {
+        if (screen.cell(row, 1).ch == 0) break;
+        shown[row - 1] = (*grid)[row - 1];
+        ++drawn;
+      }
+      EXPECT_GT(drawn, before);
+      rows.push_back(drawn - before);
+      EXPECT_EQ(test::grid_mismatches(screen, shown, false), "");
+      // Within its limit, unless it is a single row longer than that.
+      const std::size_t limit = i == 0 ? kFirstLimit : kLaterLimit;
+      if (i + 1 < pieces.size() && drawn - before > 1) {
+        EXPECT_LE(pieces[i].size(), limit);
+      }
     }
-    EXPECT_GT(drawn, before);
-    EXPECT_EQ(test::grid_mismatches(screen, shown, false), "");
-    // Within its limit, unless it is a single row longer than that.
-    const std::size_t limit = i == 0 ? TerminalSession::kFirstPiece : TerminalSession::kPiece;
-    if (i + 1 < pieces.size() && drawn - before > 1) {
-      EXPECT_LE(pieces[i].size(), limit);
-    }
+    EXPECT_EQ(test::grid_mismatches(screen, *grid, false), "");
+    // And the first piece is as full as its limit lets it be: the next row
+    // (the rows of a grid take alike) would not have fitted.
+    const std::size_t row_bytes = pieces[1].size() / static_cast<std::size_t>(rows[1]);
+    EXPECT_GT(pieces[0].size() + row_bytes, kFirstLimit) << pieces[0].size() << " + " << row_bytes;
   }
-  EXPECT_EQ(test::grid_mismatches(screen, grid, false), "");
 }
 
 // Without COLORTERM the terminal is asked whether it draws 24-bit colour,

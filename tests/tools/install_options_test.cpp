@@ -123,6 +123,37 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        "and --ppe-dir. ",
        "",
        kOriginal},
+      // A folder left out takes no option for one: nothing runs.
+      {"the PPE's folder left out before --dry-run",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "--dry-run"),
+       {comspec},
+       2,
+       "ivra-install: --ppe-dir needs a folder, not --dry-run (a folder whose name starts with "
+       "\"-\" is given as --ppe-dir=--dry-run). ",
+       "",
+       kOriginal},
+      {"the PPE's folder left out before --uninstall",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "--uninstall"),
+       {comspec},
+       2,
+       "ivra-install: --ppe-dir needs a folder, not --uninstall ",
+       "",
+       kOriginal},
+      {"the PPE's folder an empty argument",
+       answers("C:\\PCB", "C:\\PCB\\GEN", ""),
+       {comspec},
+       2,
+       "ivra-install: --ppe-dir needs a folder, not an empty argument (an empty answer is "
+       "--ppe-dir=). ",
+       "",
+       kOriginal},
+      {"a folder whose name starts with a dash, after \"=\"",
+       {"--dry-run", "--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN", "--ppe-dir=-x"},
+       {comspec},
+       0,
+       "ivra-install: dry run, would install, but the PPE file -x\\ivra.ppe was not found: ",
+       "after: !-x\\ivra.ppe\n",
+       kOriginal},
       {"two answers and a dry run",
        {"--dry-run", "--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN"},
        {comspec},
@@ -381,7 +412,7 @@ TEST_F(InstallOptions, AnUninstallRefusesABackupItCannotTrustOrCarry) {
          record.resize(kRecord, ' ');
          return record_of(bytes, 418, record);
        },
-       "the earlier text of entry 418, \"abc\\x00def\\x1B]2;x\\x07\", holds \\x00, which the "
+       "the earlier text of entry 418, \"abc<NUL>def<ESC>]2;x<BEL>\", holds <NUL>, which the "
        "command line cannot carry; mkpcbtxt FILE /R:418 puts it back"},
       {"another colour", [&](const std::string& bytes) { return record_of(bytes, 418, "5"); },
        "the earlier colour of entry 418, 5, is not its colour now, 2, and the command keeps the "

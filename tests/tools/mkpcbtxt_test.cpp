@@ -437,6 +437,19 @@ TEST_F(BoardTest, ConcurrentRunsLoseNoChange) {
   EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 3u);
 }
 
+// With /O the record number is read before any file: one that is not a
+// number says so, never a range worked out from nothing.
+TEST_F(BoardTest, RdpcbtxtRefusesAnEarliestTextOfNoNumber) {
+  const std::string file = "C:\\PCB\\GEN\\PCBTEXT";
+  for (const std::string digits : {"4x", "-1", "99999999999999999999999"}) {
+    SCOPED_TRACE(digits);
+    const ToolResult result = tool(testing::kRdpcbtxt, {file, digits, "/O"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "rdpcbtxt: \"" + digits + "\" is not a record number\n");
+  }
+}
+
 // Another process holds the file (a run that hangs, a board program): both
 // tools say so after a second, naming it, and give up after 30 seconds
 // with the file as it was.

@@ -167,6 +167,8 @@ class WithoutTerminalBoard : public ::testing::Test {
 
   std::string started() const { return board_ / "started"; }
 
+  void signal_at_a_question(int signo);
+
   TempFolder board_;
   std::string original_;
 };
@@ -178,18 +180,29 @@ std::string line_for(int signo, const std::string& words) {
 }
 
 // At the second question, the first answer given, the rest not yet come.
-TEST_P(WithoutTerminal, ASignalAtAQuestionLeavesTheLineAndIsDiedOf) {
+void WithoutTerminalBoard::signal_at_a_question(int signo) {
   const AnswerPipe answers;
   RunningTool installer = start(answers);
   answers.write("x\nC:\\PCB\n");
   ASSERT_TRUE(wait_until([&] {
     return answers.drained() && state_of(worker_of(installer.pid())) == 'S';
   })) << "the installer did not come to wait for the second answer";
-  ASSERT_EQ(::kill(installer.pid(), GetParam()), 0);
+  ASSERT_EQ(::kill(installer.pid(), signo), 0);
   const ToolResult result = installer.wait();
-  EXPECT_EQ(result.status, 128 + GetParam()) << result.err;
-  EXPECT_EQ(result.err, line_for(GetParam(), "not installed: ended by signal ") + "\n");
+  EXPECT_EQ(result.status, 128 + signo) << result.err;
+  EXPECT_EQ(result.err, line_for(signo, "not installed: ended by signal ") + "\n");
   EXPECT_EQ(record_418(), original_);
+}
+
+TEST_P(WithoutTerminal, ASignalAtAQuestionLeavesTheLineAndIsDiedOf) {
+  signal_at_a_question(GetParam());
+}
+
+// No line editor takes it as a break here: an interrupt at a question is an
+// end like the others. (While the command runs it is the command's, as a
+// command interpreter's is, and the installer ignores it.)
+TEST_F(WithoutTerminalBoard, AnInterruptAtAQuestionLeavesTheLineAndIsDiedOf) {
+  signal_at_a_question(SIGINT);
 }
 
 // While the command runs: its whole tree ended first, so that nothing

@@ -160,6 +160,119 @@ TEST(ProgramOptions, MisuseIsALineOfUsageThenTheWayToHelpAndStatus2) {
   }
 }
 
+// Where `text` holds a byte that a terminal obeys, line ends apart (C0, DEL,
+// a C1 control in UTF-8); npos for none.
+std::size_t first_control(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F ||
+        (byte == 0xC2 && next >= 0x80 && next <= 0x9F))
+      return i;
+  }
+  return std::string::npos;
+}
+
+// Whatever an option's value, a file's or a folder's name, a record number
+// or a variable holds, a message shows it, and nothing in it reaches the
+// terminal as a control: a title, the alternate screen and red, a DEL, a C1
+// control, a byte that is not UTF-8.
+TEST(ProgramOptions, MessagesShowOutsideBytesAndObeyNone) {
+  const std::string title = "\x1b]2;OWNED\a\x1b[?1049h\x1b[31m";
+  const std::string title_shown = "<ESC>]2;OWNED<BEL><ESC>[?1049h<ESC>[31m";
+  const std::string red = "\x1b[31m";
+  TempFolder work;
+  const std::string board = work / "board";
+  testing::make_demo_board(board);
+  const std::string text_file = "C:\\PCB\\GEN\\PCBTEXT";
+  std::filesystem::copy_file(board + "/PCB/GEN/PCBTEXT", board + "/T" + red);
+  // A drive whose folder's name holds red, with a script that cannot start.
+  const std::string odd_drive = work / ("drive" + red);
+  std::filesystem::create_directory(odd_drive);
+  testing::write_file(odd_drive + "/A", "#!/nonexistent\n", 0755);
+  // A command interpreter whose name holds red, and a folder to list in.
+  const std::string odd_comspec = work / ("command" + red);
+  std::filesystem::create_symlink(testing::kIvraCommand, odd_comspec);
+  const std::string listing_folder = work / ("list" + red);
+  std::filesystem::create_directory(listing_folder);
+
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string shown;  // in standard output or standard error
+    std::string folder = "";
+  };
+  const std::vector<std::string> answers{"--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Case cases[] = {
+      {"ivra-install",
+       with({"--utility-dir", "C:\\X" + title},
+            {"--text-dir", "C:\\PCB\\GEN", "--ppe-dir", "C:\\PPE"}),
+       {},
+       "ivra-install: --utility-dir C:\\X" + title_shown + " holds a control character. "},
+      {"ivra-install",
+       with(answers, {"--ppe-dir", "C:\\PPE\x7f"}),
+       {},
+       "ivra-install: --ppe-dir C:\\PPE<DEL> holds a control character. "},
+      {"ivra-install", {"--bogus\xe9"}, {}, "ivra-install: unknown option --bogus<0xE9>. "},
+      {"ivra-install",
+       with(answers, {"--ppe-dir", "C:\\PPE"}),
+       {{"COMSPEC", "/none" + red}},
+       "ivra-install: COMSPEC names /none<ESC>[31m, which cannot run the command"},
+      {"ivra-install",
+       with(with({"--dry-run"}, answers), {"--ppe-dir", "C:\\PPE"}),
+       {{"COMSPEC", odd_comspec}, {"IVRA_DRIVE_C", board}},
+       "Command interpreter: " + work.path() + "/command<ESC>[31m\n"},
+      {"ivra-command",
+       {"-\xc2\x9b"
+        "31m",
+        "/C", "x"},
+       {},
+       "unknown option -<U+009B>31m. "},
+      {"ivra-command",
+       {"/C", "C:\\A"},
+       {{"IVRA_DRIVE_C", odd_drive}},
+       "Cannot execute " + odd_drive.substr(0, odd_drive.size() - red.size()) + "<ESC>[31m/A: "},
+      {"mkpcbtxt", {"\x1b]0;x\a", "/I:1", "x"}, {}, "mkpcbtxt: Cannot open <ESC>]0;x<BEL>: "},
+      {"mkpcbtxt",
+       {text_file, "/I:1" + red, "x"},
+       {{"IVRA_DRIVE_C", board}},
+       "mkpcbtxt: \"1<ESC>[31m\" is not a record number\n"},
+      {"mkpcbtxt",
+       {"C:\\T" + red, "/I:1", "hello"},
+       {{"IVRA_DRIVE_C", board}},
+       "Record 1 of C:\\T<ESC>[31m changed\n"},
+      {"rdpcbtxt", {"\x1b]0;x\a"}, {}, "rdpcbtxt: Cannot open <ESC>]0;x<BEL>: "},
+      {"rdpcbtxt",
+       {text_file, "4" + red},
+       {{"IVRA_DRIVE_C", board}},
+       "rdpcbtxt: There is no record 4<ESC>[31m: "},
+      {"rdpcbtxt",
+       {text_file},
+       {{"IVRA_DRIVE_C", board}},
+       "written to " + work.path() + "/list<ESC>[31m/PCBTEXT.LST\n",
+       listing_folder},
+      {"make-demo-board",
+       {work / "new", "M" + red},
+       {},
+       "make-demo-board: M<ESC>[31m is not a file\n"},
+  };
+  for (const Case& c : cases) {
+    testing::ToolCall call{path_of(c.program), c.args, c.env,
+                           c.folder.empty() ? work.path() : c.folder, ""};
+    call.new_session = true;
+    const ToolResult run = run_tool(call);
+    const std::string both = run.out + run.err;
+    SCOPED_TRACE(c.shown);
+    EXPECT_NE(both.find(c.shown), std::string::npos) << both;
+    EXPECT_EQ(first_control(both), std::string::npos) << both;
+  }
+}
+
 // After the first operand nothing is an option: a command line or a record's
 // text may start with dashes; "--" lets the first operand start with one too.
 TEST(ProgramOptions, ArgumentsAfterTheFirstAreNeverOptions) {

@@ -41,7 +41,8 @@ struct Farewell {
   char bytes[SignalGuard::kFarewellCapacity];
   std::size_t size = 0;
 };
-Farewell g_farewells[std::size(kTerminatingSignals) + std::size(kCrashSignals)];
+// And one for SIGINT, an end like the others where there is no terminal.
+Farewell g_farewells[std::size(kTerminatingSignals) + std::size(kCrashSignals) + 1];
 
 int g_wake[2] = {-1, -1};
 std::atomic<int> g_interrupts{0};
@@ -213,6 +214,7 @@ void take_over(int tty, const termios& found) {
   std::size_t next = 0;
   for (int s : kTerminatingSignals) g_farewells[next++] = Farewell{s, {}, 0};
   for (int s : kCrashSignals) g_farewells[next++] = Farewell{s, {}, 0};
+  g_farewells[next++] = Farewell{SIGINT, {}, 0};
   g_interrupts.store(0);
   g_resized.store(false);
   g_continued.store(false);
@@ -237,6 +239,9 @@ void take_over(int tty, const termios& found) {
     if (!ignored_now(SIGTSTP)) install(SIGTSTP, on_stop, 0);
     install(SIGWINCH, on_resize, 0);
     install(SIGCONT, on_continue, 0);
+  } else if (!ignored_now(SIGINT)) {
+    // No line editor takes it as a break here: an interrupt is an end.
+    install(SIGINT, on_fatal, 0);
   }
 
   g_previous_terminate = std::set_terminate(on_terminate);

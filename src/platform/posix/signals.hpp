@@ -37,8 +37,9 @@ class SignalGuard {
   SignalGuard(int tty, const termios& found);
   // With no terminal to hand back (no controlling terminal at all): only the
   // handlers of ending_signals.hpp, which write the farewell and die of the
-  // signal; SIGINT, SIGTSTP and the rest keep their dispositions, as nobody
-  // would act on them here.
+  // signal, and the same for SIGINT, which no line editor takes as a break
+  // here (unless it was ignored at start); SIGTSTP and the rest keep their
+  // dispositions, as nobody would act on them here.
   SignalGuard();
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;
