@@ -116,6 +116,22 @@ const std::vector<Row>& rows() {
        "\x1b[99~\x1b[1;2;3X\x1b[I\x1b[?1;2$y\x1bOE\x1b[>1;2c\x1b[;5D\x1b[1;9P\x1b[Q\x1b[1;1R!",
        "!"},
       {"keypad in application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "<Enter>09+"},
+      // The encodings that tell Alt from Esc: the keyboard protocol's
+      // CSI code ; mods u and modifyOtherKeys' CSI 27 ; mods ; code ~.
+      {"protocol: Alt with letters, digits, - and =",
+       "\x1b[97;3u\x1b[65;4u\x1b[122;3u\x1b[49;3u\x1b[48;3u\x1b[45;3u\x1b[61;3u",
+       "<A-a><A-a><A-z><A-1><A-0><A--><A-=>"},
+      {"protocol: Esc Enter Tab Backspace and text",
+       "\x1b[27u\x1b[13u\x1b[9u\x1b[127u\x1b[97u\x1b[97;2u\x1b[233u",
+       "<Esc><Enter><Tab><BS>aA<x82>"},
+      {"protocol: Ctrl with keys", "\x1b[99;5u\x1b[97;5u\x1b[32;5u\x1b[13;5u\x1b[9;2u\x1b[91;5u",
+       "<C-C><C-A><C-2><C-Enter><S-Tab><Esc>"},
+      {"protocol: the keypad's own codes", "\x1b[57399u\x1b[57414u\x1b[57417u", "0<Enter><Left>"},
+      {"protocol: releases, Super, Ctrl+Alt, Alt+punctuation, its own keys: none",
+       "\x1b[97;3:3u\x1b[97;9u\x1b[97;7u\x1b[44;3u\x1b[57441u\x1b[27;3ux", "x"},
+      {"modifyOtherKeys",
+       "\x1b[27;3;97~\x1b[27;5;97~\x1b[27;2;65~\x1b[27;5;13~\x1b[27;3;50~\x1b[27;7;97~x",
+       "<A-a><C-A>A<C-Enter><A-2>x"},
       // UTF-8.
       {"UTF-8 to code page 437", "\xc3\xa9\xce\xb1\xe2\x96\x88\xc2\xa0", "<x82><xE0><xDB><xFF>"},
       {"no code page 437 byte: dropped", "\xe2\x82\xac\xf0\x9f\x98\x80.", "."},
@@ -364,6 +380,43 @@ TEST(InputDecoder, DeviceControlStringsAreRepliesWhileAQueryIsOutstanding) {
   d.feed("y", Millis(60));
   EXPECT_FALSE(d.take_string_reply().has_value());
   EXPECT_EQ(drain(d), "xy");
+}
+
+// Colour queries are answered with operating system commands (ended with
+// ST or BEL), mode and keyboard queries with control sequences that carry a
+// private marker: replies while the sentinel is out, never keys.
+TEST(InputDecoder, ColourModeAndKeyboardRepliesAreNeverKeys) {
+  const std::vector<TerminalReply> replies = {
+      {TerminalReply::Kind::osc, "4;1;rgb:cdcd/0000/0000"},
+      {TerminalReply::Kind::osc, "10;rgb:0000/0000/0000"},
+      {TerminalReply::Kind::csi, "?1036;1$y"},
+      {TerminalReply::Kind::dcs, "1$r2 q"},
+      {TerminalReply::Kind::csi, "?0u"},
+      {TerminalReply::Kind::csi, ">4;2m"},
+  };
+  InputDecoder d;
+  d.expect_sentinel();
+  d.feed(
+      "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\a\x1b]10;rgb:0000/0000/0000\a\x1b[?1036;1$y"
+      "\x1bP1$r2 q\x1b\\\x1b[?0u\x1b[>4;2mb\x1b[?1;2c",
+      Millis(0));
+  for (const TerminalReply& reply : replies) EXPECT_EQ(d.take_reply(), reply);
+  EXPECT_FALSE(d.take_reply().has_value());
+  EXPECT_EQ(drain(d), "ab");
+  // With nothing asked, ESC ] is Esc and what follows it.
+  d.feed("\x1b]4", Millis(1));
+  EXPECT_EQ(drain(d), keys("<Esc>]4"));
+}
+
+// rxvt's Shift+F1 and Shift+F2 are what xterm sends for F11 and F12.
+TEST(InputDecoder, RxvtShiftedFunctionKeysByTerm) {
+  InputDecoder rxvt;
+  rxvt.set_rxvt_keys(true);
+  rxvt.feed("\x1b[23~\x1b[24~\x1b[25~\x1b[34~\x1b[23$", Millis(0));
+  EXPECT_EQ(drain(rxvt), keys("<S-F1><S-F2><S-F3><S-F10><S-F11>"));
+  InputDecoder xterm;
+  xterm.feed("\x1b[23~\x1b[24~", Millis(0));
+  EXPECT_EQ(drain(xterm), keys("<F11><F12>"));
 }
 
 TEST(InputDecoder, ChunkingNeverChangesTheKeys) {

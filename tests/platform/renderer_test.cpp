@@ -62,16 +62,14 @@ TEST(Renderer, EnterSetsTheModesAndPutsTheCursorBack) {
 
 TEST(Renderer, LeaveResetsEverythingAndIsRepeatable) {
   Renderer xterm(TerminalKind::from_environment({"xterm", nullptr, nullptr, nullptr}), {1, 1});
-  const std::string reset = "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[?1036l";
-  EXPECT_EQ(xterm.leave({7, 1}), reset + "\x1b[7H");
-  EXPECT_EQ(xterm.leave({7, 1}), reset + "\x1b[7H");
-  EXPECT_EQ(xterm.leave({25, 80}), reset + "\x1b[25;80H");
-  // Only the modes the terminal knows are reset.
-  Renderer kitty(TerminalKind::from_environment({"xterm-kitty", nullptr, nullptr, nullptr}),
-                 {1, 1});
-  EXPECT_EQ(kitty.leave({1, 1}), "\x1b[r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?2004l\x1b[H");
-  Renderer console(TerminalKind::from_environment({"linux", nullptr, nullptr, nullptr}), {1, 1});
-  EXPECT_EQ(console.leave({1, 1}), "\x1b[r\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[H");
+  // What the terminal was found with goes back between the resets that
+  // home the cursor and its final place.
+  const std::string found = "\x1b[2 q\x1b[?25h";
+  const std::string reset = "\x1b[r\x1b[0m" + found;
+  EXPECT_EQ(xterm.leave({7, 1}, found), reset + "\x1b[7H");
+  EXPECT_EQ(xterm.leave({7, 1}, found), reset + "\x1b[7H");
+  EXPECT_EQ(xterm.leave({25, 80}, found), reset + "\x1b[25;80H");
+  EXPECT_EQ(xterm.leave({30, 90}, ""), "\x1b[r\x1b[0m\x1b[25;80H");
 }
 
 TEST(Renderer, NothingForAFrameThatChangesNothing) {

@@ -50,6 +50,13 @@ bool eventually(F done) {
 // the cases with no answer at all wait it out.
 const TerminalSession::Options kQuick{milliseconds(2000), {}};
 
+Grid grid_with(std::string_view text, int row) {
+  Grid grid{};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), Attribute{0x07}, true};
+  return grid;
+}
+
 TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   FakeTerminal term({Position{4, 1}});
   struct sigaction term_before {};
@@ -58,7 +65,16 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
     TerminalSession session(
         term.tty(), TerminalKind::from_environment({"xterm", nullptr, nullptr, nullptr}), kQuick);
     EXPECT_TRUE(is_raw(term.mode()));
+    EXPECT_TRUE(eventually([&] {
+      (void)session.key_waiting();
+      return session.all_answered();
+    }));
     EXPECT_EQ(session.start_cursor(), (Position{4, 1}));
+    // The questions the first screen does not need go with the second.
+    for (const int row : {1, 2}) {
+      session.present(Frame{grid_with("screen", row), {1, 1}, CursorMark::hidden, 0, 0});
+      session.show();
+    }
   }
   EXPECT_TRUE(same_mode(term.found(), term.mode()));
   struct sigaction term_after {};
@@ -66,26 +82,40 @@ TEST(TerminalSession, TakesRawModeAndGivesBackTheModeItFound) {
   EXPECT_EQ(term_after.sa_handler, term_before.sa_handler) << "the signal guard stayed behind";
   EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?2004l") != std::string::npos; }));
   const std::string out = term.output();
-  EXPECT_LT(out.find("\x1b[?1036h\x1b[?2004h"), out.find("\x1b[6n\x1b[c"));
+  // Asked what it had before it is changed.
+  EXPECT_LT(out.find("\x1b[?2004$p"), out.find("\x1b[?2004h"));
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "the cursor must be shown at the end";
 }
 
+// Nothing waits for the report; once it has come, a hand-back before
+// anything is drawn puts the cursor back there.
 TEST(TerminalSession, StartCursorIsTheReportClippedToTheScreen) {
   struct Case {
     std::optional<Position> report;
     bool mute;
     Position start;
+    const char* placed;
   };
   for (const Case& c :
-       {Case{Position{3, 7}, false, {3, 7}}, Case{Position{25, 80}, false, {25, 80}},
-        Case{Position{40, 132}, false, {25, 80}}, Case{std::nullopt, false, {1, 1}},
-        Case{std::nullopt, true, {1, 1}}}) {
+       {Case{Position{3, 7}, false, {3, 7}, "\x1b[3;7H"},
+        Case{Position{25, 80}, false, {25, 80}, "\x1b[25;80H"},
+        Case{Position{40, 132}, false, {25, 80}, "\x1b[25;80H"},
+        Case{std::nullopt, false, {1, 1}, "\x1b[H"}, Case{std::nullopt, true, {1, 1}, "\x1b[H"}}) {
+    SCOPED_TRACE((c.report ? std::to_string(c.report->row) + "," + std::to_string(c.report->col)
+                           : "no report") +
+                 (c.mute ? ", no answer at all" : ""));
     FakeTerminal term({c.report, c.mute});
-    TerminalSession session(term.tty(), TerminalKind{}, kQuick);
-    EXPECT_EQ(session.start_cursor(), c.start)
-        << (c.report ? std::to_string(c.report->row) + "," + std::to_string(c.report->col)
-                     : "no report")
-        << (c.mute ? ", no answer at all" : "");
+    {
+      TerminalSession session(term.tty(), TerminalKind{}, kQuick);
+      if (!c.mute) {
+        EXPECT_TRUE(eventually([&] {
+          (void)session.key_waiting();
+          return session.all_answered();
+        }));
+      }
+      EXPECT_EQ(session.start_cursor(), c.start);
+    }
+    EXPECT_TRUE(eventually([&] { return term.output().ends_with(c.placed); })) << term.output();
   }
 }
 
@@ -161,13 +191,6 @@ struct Writes {
     return {milliseconds(2000), [this](std::string_view bytes) { list.emplace_back(bytes); }};
   }
 };
-
-Grid grid_with(std::string_view text, int row) {
-  Grid grid{};
-  for (std::size_t i = 0; i < text.size(); ++i)
-    grid[row - 1][i] = Cell{static_cast<std::uint8_t>(text[i]), Attribute{0x07}, true};
-  return grid;
-}
 
 // Frames are kept until the program waits, then go out in one write, the
 // scrolls and bells of all of them included.
@@ -310,8 +333,9 @@ TEST(TerminalSession, ALongBurstGoesOutInPiecesCutBetweenRows) {
   }
 }
 
-// Without COLORTERM the terminal is asked whether it draws 24-bit colour,
-// in the round trip of the cursor query; any one yes is enough.
+// Without COLORTERM a terminal not known to take a palette is asked
+// whether it draws 24-bit colour, in the round trip of the cursor query;
+// any one yes is enough, once it comes.
 TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
   const std::string rgb(seq::kAskRgbCapability);
   const std::string sgr(seq::kAskSgrAfterRgb);
@@ -331,10 +355,12 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
     SCOPED_TRACE(c.what);
     FakeTerminal term({Position{3, 1}});
     for (const auto& [query, reply] : c.answers) term.answer(query, reply);
-    const auto started = std::chrono::steady_clock::now();
-    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", nullptr}), kQuick);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1500))
-        << "the sentinels answered, nothing is waited out";
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"vt525", nullptr}), kQuick);
+    EXPECT_EQ(session.kind().colours, ColourMode::ansi16) << "nothing waits for the answer";
+    EXPECT_TRUE(eventually([&] {
+      (void)session.key_waiting();
+      return session.all_answered();
+    }));
     EXPECT_EQ(session.kind().colours, c.colours);
     EXPECT_EQ(session.start_cursor(), (Position{3, 1}));
     session.discard_keys();
@@ -342,12 +368,13 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
   // With COLORTERM there is nothing to ask.
   FakeTerminal term({Position{1, 1}});
   {
-    TerminalSession session(term.tty(), TerminalKind::from_environment({"xterm", "truecolor"}),
+    TerminalSession session(term.tty(), TerminalKind::from_environment({"vt525", "truecolor"}),
                             kQuick);
     EXPECT_EQ(session.kind().colours, ColourMode::truecolor);
   }
   EXPECT_TRUE(eventually([&] { return term.output().find("\x1b[?25h") != std::string::npos; }));
-  EXPECT_EQ(term.output().find("\x1bP"), std::string::npos);
+  EXPECT_EQ(term.output().find(rgb), std::string::npos);
+  EXPECT_EQ(term.output().find("\x1bP$qm"), std::string::npos);
 }
 
 TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {

@@ -13,44 +13,58 @@ std::string shown(const char* text) {
 
 TEST(TerminalKind, FromTheEnvironment) {
   enum Ask : bool { no_ask = false, ask = true };
+  using P = TerminalKind::Palette;
   struct Case {
     TerminalEnvironment env;  // TERM, COLORTERM, STY, TMUX, IVRA_COLOURS
     ColourMode colours;
     Ask asks;
+    P palette;
     bool linux_console = false;
   };
   const char* sty = "1234.pts-0.host";
   const char* tmux = "/tmp/tmux-0/default,99,0";
+  const auto ansi = ColourMode::ansi16;
+  const auto rgb = ColourMode::truecolor;
   const Case cases[] = {
-      {{"xterm-256color", "truecolor", nullptr, nullptr}, ColourMode::truecolor, no_ask},
-      {{"tmux-256color", "24bit", nullptr, tmux}, ColourMode::truecolor, no_ask},
-      // COLORTERM did not travel (ssh): the terminal is asked.
-      {{"xterm-256color", nullptr, nullptr, nullptr}, ColourMode::ansi16, ask},
-      {{"xterm", "", nullptr, nullptr}, ColourMode::ansi16, ask},
-      {{"tmux-256color", nullptr, nullptr, tmux}, ColourMode::ansi16, ask},
-      // A COLORTERM that says something else is believed.
-      {{"xterm-256color", "yes", nullptr, nullptr}, ColourMode::ansi16, no_ask},
-      {{"linux", "truecolor", nullptr, nullptr}, ColourMode::ansi16, no_ask, true},
-      {{"linux-16color", "24bit", nullptr, nullptr}, ColourMode::ansi16, no_ask, true},
-      {{"linux", nullptr, nullptr, nullptr}, ColourMode::ansi16, no_ask, true},
-      {{nullptr, "truecolor", nullptr, nullptr}, ColourMode::truecolor, no_ask},
+      // A terminal known to take a palette gets the VGA one and the 16-colour
+      // SGR, whatever COLORTERM says.
+      {{"xterm-256color", "truecolor", nullptr, nullptr}, ansi, no_ask, P::osc},
+      {{"tmux-256color", "24bit", nullptr, tmux}, ansi, no_ask, P::osc},
+      {{"xterm-256color", nullptr, nullptr, nullptr}, ansi, no_ask, P::osc},
+      {{"xterm", "", nullptr, nullptr}, ansi, no_ask, P::osc},
+      {{"tmux-256color", nullptr, nullptr, tmux}, ansi, no_ask, P::osc},
+      {{"xterm-256color", "yes", nullptr, nullptr}, ansi, no_ask, P::osc},
+      {{"rxvt-unicode-256color", nullptr, nullptr, nullptr}, ansi, no_ask, P::osc},
+      {{"alacritty", "truecolor", nullptr, nullptr}, ansi, no_ask, P::osc},
+      // st takes one entry a sequence.
+      {{"st-256color", nullptr, nullptr, nullptr}, ansi, no_ask, P::osc_each},
+      // The Linux console has a palette of its own.
+      {{"linux", "truecolor", nullptr, nullptr}, ansi, no_ask, P::linux_console, true},
+      {{"linux-16color", "24bit", nullptr, nullptr}, ansi, no_ask, P::linux_console, true},
+      {{"linux", nullptr, nullptr, nullptr}, ansi, no_ask, P::linux_console, true},
+      // Not known by name: the palette once it answers for one; until then
+      // COLORTERM, and where it did not travel (ssh) the terminal is asked.
+      {{nullptr, "truecolor", nullptr, nullptr}, rgb, no_ask, P::if_answered},
+      {{"vt525", "truecolor", nullptr, nullptr}, rgb, no_ask, P::if_answered},
+      {{"vt525", nullptr, nullptr, nullptr}, ansi, ask, P::if_answered},
+      {{"screen", "truecolor", "", nullptr}, rgb, no_ask, P::if_answered},
       // GNU screen passes on the outer terminal's COLORTERM but draws 16
-      // colours, whatever TERM its -T or .screenrc gave.
-      {{"screen", "truecolor", sty, nullptr}, ColourMode::ansi16, no_ask},
-      {{"screen.xterm-256color", "truecolor", sty, nullptr}, ColourMode::ansi16, no_ask},
-      {{"xterm-256color", "truecolor", sty, nullptr}, ColourMode::ansi16, no_ask},
-      {{"xterm-256color", nullptr, sty, nullptr}, ColourMode::ansi16, no_ask},
-      // tmux inside screen, and tmux's own TERM of screen: tmux draws 24-bit.
-      {{"screen-256color", "truecolor", sty, tmux}, ColourMode::truecolor, no_ask},
-      {{"screen-256color", "truecolor", nullptr, tmux}, ColourMode::truecolor, no_ask},
-      {{"screen", "truecolor", "", nullptr}, ColourMode::truecolor, no_ask},
-      // The user's word beats every guess.
-      {{"xterm-256color", nullptr, nullptr, nullptr, "24bit"}, ColourMode::truecolor, no_ask},
-      {{"xterm-256color", nullptr, nullptr, nullptr, "truecolor"}, ColourMode::truecolor, no_ask},
-      {{"xterm-256color", "truecolor", nullptr, nullptr, "16"}, ColourMode::ansi16, no_ask},
-      {{"screen", nullptr, sty, nullptr, "24bit"}, ColourMode::truecolor, no_ask},
-      {{"linux", nullptr, nullptr, nullptr, "24bit"}, ColourMode::truecolor, no_ask, true},
-      {{"xterm-256color", "truecolor", nullptr, nullptr, "lots"}, ColourMode::truecolor, no_ask},
+      // colours and has no palette, whatever TERM its -T or .screenrc gave.
+      {{"screen", "truecolor", sty, nullptr}, ansi, no_ask, P::none},
+      {{"screen.xterm-256color", "truecolor", sty, nullptr}, ansi, no_ask, P::none},
+      {{"xterm-256color", "truecolor", sty, nullptr}, ansi, no_ask, P::none},
+      {{"xterm-256color", nullptr, sty, nullptr}, ansi, no_ask, P::none},
+      // tmux inside screen, and tmux's own TERM of screen: tmux has a palette.
+      {{"screen-256color", "truecolor", sty, tmux}, ansi, no_ask, P::osc},
+      {{"screen-256color", "truecolor", nullptr, tmux}, ansi, no_ask, P::osc},
+      // The user's word beats every guess, and leaves the palette alone.
+      {{"xterm-256color", nullptr, nullptr, nullptr, "24bit"}, rgb, no_ask, P::none},
+      {{"xterm-256color", nullptr, nullptr, nullptr, "truecolor"}, rgb, no_ask, P::none},
+      {{"xterm-256color", "truecolor", nullptr, nullptr, "16"}, ansi, no_ask, P::none},
+      {{"screen", nullptr, sty, nullptr, "24bit"}, rgb, no_ask, P::none},
+      {{"linux", nullptr, nullptr, nullptr, "24bit"}, rgb, no_ask, P::none, true},
+      {{"xterm-256color", "truecolor", nullptr, nullptr, "lots"}, ansi, no_ask, P::osc},
+      {{"vt525", "truecolor", nullptr, nullptr, "lots"}, rgb, no_ask, P::if_answered},
   };
   for (const Case& c : cases) {
     const TerminalKind kind = TerminalKind::from_environment(c.env);
@@ -59,6 +73,7 @@ TEST(TerminalKind, FromTheEnvironment) {
                  shown(c.env.colours));
     EXPECT_EQ(kind.colours, c.colours);
     EXPECT_EQ(kind.ask_colours, c.asks);
+    EXPECT_EQ(kind.palette, c.palette);
     EXPECT_EQ(kind.linux_console, c.linux_console);
   }
 }
@@ -74,8 +89,8 @@ TEST(TerminalKind, SendsEachModeOnlyWhereItMeansSomething) {
   const char* sty = "1234.pts-0.host";
   const char* tmux = "/tmp/tmux-0/default,99,0";
   const Case cases[] = {
-      {{"xterm-256color", nullptr, nullptr, nullptr}, "\x1b[?1036h\x1b[?2004h", true, false},
-      {{"xterm", nullptr, nullptr, nullptr}, "\x1b[?1036h\x1b[?2004h", true, false},
+      {{"xterm-256color", nullptr, nullptr, nullptr}, "\x1b[?2004h", true, false},
+      {{"xterm", nullptr, nullptr, nullptr}, "\x1b[?2004h", true, false},
       {{"xterm-kitty", nullptr, nullptr, nullptr}, "\x1b[?2004h", true, false},
       {{"st-256color", nullptr, nullptr, nullptr}, "\x1b[?2004h", true, false},
       {{"rxvt-unicode-256color", nullptr, nullptr, nullptr}, "\x1b[?2004h", true, false},
@@ -90,12 +105,8 @@ TEST(TerminalKind, SendsEachModeOnlyWhereItMeansSomething) {
                  shown(c.env.tmux));
     const TerminalKind kind = TerminalKind::from_environment(c.env);
     EXPECT_EQ(input_modes_on(kind), c.modes_on);
-    // Off undoes on, in the opposite order.
-    const std::string on = c.modes_on;
-    const std::string off = on.empty()            ? ""
-                            : on == "\x1b[?2004h" ? "\x1b[?2004l"
-                                                  : "\x1b[?2004l\x1b[?1036l";
-    EXPECT_EQ(input_modes_off(kind), off);
+    // Off undoes on.
+    EXPECT_EQ(input_modes_off(kind), *c.modes_on == '\0' ? "" : "\x1b[?2004l");
     EXPECT_EQ(kind.back_colour_erase, c.erases_in_background);
     EXPECT_EQ(kind.repeat, c.repeats);
   }

@@ -174,12 +174,15 @@ TEST(LargerTerminal, OldTextOutsideTheScreenIsErasedAndStaysBlank) {
   outside_blank("the end", std::string_view(bytes).substr(0, line));
 }
 
-// COLORTERM does not cross ssh: the program asks the terminal, and
-// libvterm, which keeps a 24-bit colour as set, gets the exact VGA colours.
+// COLORTERM does not cross ssh: where the terminal is not known to take a
+// palette the program asks it, and libvterm, which keeps a 24-bit colour as
+// set and says nothing of its palette, gets the exact VGA colours (the
+// screens drawn before the answers came are painted again in them).
 TEST(EndToEndColours, WithoutCOLORTERMTheTerminalIsAsked) {
   PtyOptions o = options(kFullRun, true);
   for (auto& [name, value] : o.environment) {
-    if (name == "COLORTERM") value = std::nullopt;
+    if (name == "COLORTERM" || name == "IVRA_COLOURS") value = std::nullopt;
+    if (name == "TERM") value = "vt525";
   }
   const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
   PtyRun pty(o);

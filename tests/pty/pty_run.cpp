@@ -99,6 +99,7 @@ void send_report(int fd, char kind, int value) {
 
 PtyRun::PtyRun(PtyOptions options)
     : screen_(25, 80), reply_link_rate_(options.reply_link_bits_per_second) {
+  if (options.answer_as) profile_.emplace(*options.answer_as);
   adopt_orphans();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
@@ -218,6 +219,18 @@ void PtyRun::pump(int timeout_ms) {
     if (n <= 0) break;
     show(std::string_view(buffer, static_cast<std::size_t>(n)));
     std::string replies = screen_.take_replies();
+    if (profile_) {
+      replies.clear();
+      for (const auto& sentinel : profile_->feed(std::string_view(buffer, n))) {
+        if (!profile_->answers_sentinel()) continue;
+        replies += sentinel.answers;
+        if (sentinel.cursor_asked) {
+          const platform::Position at = screen_.cursor();
+          replies += "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.col) + "R";
+        }
+        replies += "\x1b[?1;2c";
+      }
+    }
     if (holding_) {
       if (!replies.empty())
         held_replies_.push_back({std::chrono::steady_clock::time_point::max(), std::move(replies)});

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/terminal_profile.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace ivra::test {
@@ -45,6 +46,9 @@ struct PtyOptions {
   // many bits per second: each goes out once the program's output before
   // it would have crossed that link (ten bits to a byte). 0: at once.
   int reply_link_bits_per_second = 0;
+  // When set, the terminal answers as that kind of terminal does (libvterm
+  // still draws, and reports the cursor) and keeps what the program sets.
+  std::optional<TerminalProfile::Kind> answer_as;
 };
 
 class PtyRun {
@@ -55,6 +59,9 @@ class PtyRun {
   PtyRun& operator=(const PtyRun&) = delete;
 
   VtermScreen& screen() { return screen_; }
+  // The kind of terminal played (see PtyOptions::answer_as); null when
+  // libvterm answers for itself.
+  const TerminalProfile* profile() const { return profile_ ? &*profile_ : nullptr; }
   // Every byte the terminal has been given so far, in order: what came
   // before the program and what it wrote.
   const std::string& transcript() const { return transcript_; }
@@ -113,6 +120,7 @@ class PtyRun {
   };
 
   VtermScreen screen_;
+  std::optional<TerminalProfile> profile_;
   std::string transcript_;
   int master_ = -1;
   int slave_ = -1;

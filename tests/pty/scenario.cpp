@@ -92,9 +92,9 @@ PtyOptions options_for(const Scenario& scenario, bool truecolor,
   options.environment = {
       {"TERM", "xterm-256color"},
       {"COLORTERM", truecolor ? std::optional<std::string>("truecolor") : std::nullopt},
-      // Without COLORTERM the program asks, and libvterm says it draws 24-bit
-      // colour: the 16 colours are the user's choice here.
-      {"IVRA_COLOURS", truecolor ? std::nullopt : std::optional<std::string>("16")},
+      // A terminal that calls itself xterm takes a palette, and is drawn in
+      // the 16 colours made the VGA ones; 24-bit colour is the user's choice.
+      {"IVRA_COLOURS", truecolor ? std::optional<std::string>("24bit") : std::nullopt},
       {"STY", std::nullopt},
       {"TMUX", std::nullopt},
       {"COMSPEC", scenario.interpreter}};

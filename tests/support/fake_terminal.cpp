@@ -5,15 +5,11 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace ivra::test {
 
 namespace {
-
-constexpr std::string_view kSentinel = "\x1b[c";
-constexpr std::string_view kCursorQuery = "\x1b[6n";
 
 winsize size_of(int rows, int cols) {
   winsize size{};
@@ -24,7 +20,8 @@ winsize size_of(int rows, int cols) {
 
 }  // namespace
 
-FakeTerminal::FakeTerminal(Answers answers, int rows, int cols) : answers_(answers) {
+FakeTerminal::FakeTerminal(Answers answers, int rows, int cols)
+    : answers_(answers), profile_(answers.kind) {
   winsize size = size_of(rows, cols);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
     throw std::runtime_error("openpty failed");
@@ -78,6 +75,16 @@ std::string FakeTerminal::output() {
   return output_;
 }
 
+std::string FakeTerminal::differences() {
+  std::lock_guard lock(mutex_);
+  return profile_.differences();
+}
+
+std::string FakeTerminal::alt(char c) {
+  std::lock_guard lock(mutex_);
+  return profile_.alt(c);
+}
+
 void FakeTerminal::resize(int rows, int cols) {
   const winsize size = size_of(rows, cols);
   ::ioctl(master_, TIOCSWINSZ, &size);
@@ -89,7 +96,6 @@ void FakeTerminal::stop_reading() {
 }
 
 void FakeTerminal::read_loop() {
-  std::size_t answered = 0;
   while (!stop_) {
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, 10) <= 0) continue;
@@ -97,23 +103,19 @@ void FakeTerminal::read_loop() {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) continue;
     std::lock_guard lock(mutex_);
-    output_.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t at; (at = output_.find(kSentinel, answered)) != std::string::npos;) {
-      answered = at + 1;
-      const std::string_view asked = std::string_view(output_).substr(0, at);
-      std::string reply;
-      if (asked.ends_with(kCursorQuery) && answers_.report)
-        reply = "\x1b[" + std::to_string(answers_.report->row) + ";" +
-                std::to_string(answers_.report->col) + "R";
+    const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    output_.append(bytes);
+    // A sentinel cut between two reads is still found.
+    for (const TerminalProfile::Sentinel& sentinel : profile_.feed(bytes)) {
+      std::string reply = sentinel.answers;
+      if (sentinel.cursor_asked && answers_.report)
+        reply += "\x1b[" + std::to_string(answers_.report->row) + ";" +
+                 std::to_string(answers_.report->col) + "R";
       for (const auto& [query, answer] : replies_)
-        if (asked.ends_with(query)) reply += answer;
-      if (!answers_.mute) reply += "\x1b[?1;2c";
+        if (sentinel.asked.find(query) != std::string::npos) reply += answer;
+      if (!answers_.mute && profile_.answers_sentinel()) reply += "\x1b[?1;2c";
       [[maybe_unused]] const ssize_t w = ::write(master_, reply.data(), reply.size());
     }
-    // A sentinel cut between two reads is still found; older bytes are not
-    // searched again.
-    if (output_.size() >= kSentinel.size())
-      answered = std::max(answered, output_.size() - kSentinel.size() + 1);
   }
 }
 

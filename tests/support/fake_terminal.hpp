@@ -3,8 +3,9 @@
 // terminal code to run against on the slave side: it keeps everything the
 // program writes and, from a thread of its own, answers each device
 // attributes request (the sentinel behind every query) at once, after the
-// reply to the query before it: the cursor position report, or what the
-// test told it to answer. The tests and the benchmarks share it.
+// replies to the queries before it: those of the kind of terminal it plays
+// (terminal_profile.hpp), the cursor position report, and what the test
+// told it to answer. The tests and the benchmarks share it.
 
 #include <termios.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/display.hpp"
+#include "support/terminal_profile.hpp"
 
 namespace ivra::test {
 
@@ -29,6 +31,8 @@ class FakeTerminal {
     // Whether the device attributes query goes unanswered too (a line that
     // answers nothing at all).
     bool mute = false;
+    // The kind of terminal it plays, for its other answers.
+    TerminalProfile::Kind kind = TerminalProfile::Kind::plain;
   };
 
   // An 80x25 terminal. Its mode has a few settings off their defaults, so
@@ -47,8 +51,8 @@ class FakeTerminal {
 
   void set_report(std::optional<platform::Position> report);
   // What the terminal sends back to `query` (before the attributes reply
-  // to the sentinel behind it); a query it has no answer for gets only
-  // that reply.
+  // to the sentinel behind it, when it was asked since the sentinel before);
+  // a query it has no answer for gets only that reply.
   void answer(std::string query, std::string reply);
   // Bytes as the terminal sends them: keys, replies.
   void type(std::string_view bytes);
@@ -56,6 +60,10 @@ class FakeTerminal {
   void hang_up();
   // Everything the program has written so far.
   std::string output();
+  // What the program has left changed of what the terminal was found with
+  // ("" when nothing), and Alt with `c` as the terminal would send it now.
+  std::string differences();
+  std::string alt(char c);
   // The terminal's new size, as a window system sets it (SIGWINCH follows).
   void resize(int rows, int cols);
 
@@ -67,6 +75,7 @@ class FakeTerminal {
   int slave_ = -1;
   termios found_{};
   Answers answers_;
+  TerminalProfile profile_;
   std::vector<std::pair<std::string, std::string>> replies_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;

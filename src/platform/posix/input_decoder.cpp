@@ -12,7 +12,7 @@ struct InputToken {
     byte,        // one byte below 80h, ESC aside
     character,   // a UTF-8 character (or an invalid lead byte: value 0)
     sequence,    // CSI, SS3 or the Linux console's CSI [
-    string,      // a device control string
+    string,      // a device control string, or an operating system command (`osc`)
     shift_tab,   // ESC TAB
     paste_end,   // CSI 201~ inside a paste
     paste_text,  // any other byte inside a paste
@@ -20,6 +20,7 @@ struct InputToken {
   };
   Kind kind = Kind::byte;
   bool escaped = false;  // ESC in front of a sequence: Esc, then the key
+  bool osc = false;      // a string: ESC ] rather than ESC P
   Introducer introducer = Introducer::csi;
   std::string_view body{};  // a sequence's bytes after its introducer; a string's contents
   char32_t value = 0;       // a byte's or a character's value
@@ -76,8 +77,9 @@ bool is_intermediate(std::uint8_t c) {
 bool is_final(std::uint8_t c) {
   return c >= 0x40 && c <= 0x7E;
 }
-bool is_dcs(std::string_view unit) {
-  return unit.size() >= 2 && unit[0] == kEsc && unit[1] == 'P';
+// A device control string or an operating system command.
+bool is_string(std::string_view unit) {
+  return unit.size() >= 2 && unit[0] == kEsc && (unit[1] == 'P' || unit[1] == ']');
 }
 
 // ---- The lexer ----
@@ -143,16 +145,19 @@ Lexed lex_ss3(std::string_view body) {
   return partial();
 }
 
-// The bytes after ESC P: anything up to the string terminator ESC \.
-// CAN or SUB cancel it; an ESC that starts anything else cuts it short.
-Lexed lex_dcs(std::string_view body) {
+// The bytes after ESC P or ESC ]: anything up to the string terminator
+// ESC \ (or, for the latter, BEL, which some terminals answer with). CAN or
+// SUB cancel it; an ESC that starts anything else cuts it short.
+Lexed lex_string(std::string_view body, bool osc) {
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
     if (c == '\x18' || c == '\x1a') return complete(Token{.kind = Kind::cancelled});
+    if (osc && c == '\a')
+      return complete(Token{.kind = Kind::string, .osc = true, .body = body.substr(0, i)});
     if (c != kEsc) continue;
     if (i + 1 == body.size()) return partial();
     if (body[i + 1] != '\\' || i + 2 != body.size()) return broken();
-    return complete(Token{.kind = Kind::string, .body = body.substr(0, i)});
+    return complete(Token{.kind = Kind::string, .osc = osc, .body = body.substr(0, i)});
   }
   return partial();
 }
@@ -166,7 +171,8 @@ Lexed lex_escape(std::string_view unit, bool replies_due) {
     case 'O':
       return lex_ss3(unit.substr(2));
     case 'P':
-      if (replies_due) return lex_dcs(unit.substr(2));
+    case ']':
+      if (replies_due) return lex_string(unit.substr(2), unit[1] == ']');
       return broken();
     case '\t':
       return complete(Token{.kind = Kind::shift_tab});
@@ -267,7 +273,7 @@ Params parse_params(std::string_view s) {
   return p;
 }
 
-enum class Reply : std::uint8_t { none, attributes, cursor, paste_start };
+enum class Reply : std::uint8_t { none, attributes, cursor, paste_start, report };
 
 // What a CSI sequence is when it is no key: CSI ? ... c answers the device
 // attributes request; CSI row ; col R answers the position query (only
@@ -277,6 +283,11 @@ Reply reply_of(const Token& t, bool report_expected) {
   if (t.introducer != Introducer::csi) return Reply::none;
   const char final = t.body.back();
   const Params p = parse_params(t.body.substr(0, t.body.size() - 1));
+  // A mode's state (CSI ? n ; v $ y), the keyboard protocol's flags
+  // (CSI ? flags u), modifyOtherKeys' level (CSI > 4 ; v m): no key has a
+  // private marker.
+  if ((p.marker == '?' && (final == 'y' || final == 'u')) || (p.marker == '>' && final == 'm'))
+    return Reply::report;
   if (!p.plain) return Reply::none;
   if (p.marker == '?' && final == 'c') return Reply::attributes;
   if (p.marker != 0) return Reply::none;
@@ -317,9 +328,10 @@ void InputDecoder::expire(Millis now) {
 }
 
 void InputDecoder::expect_cursor_report() {
-  // The report comes ahead of the reply to the sentinel sent next.
-  report_sentinel_ = sentinels_sent_ + 1;
-  expect_report_ = true;
+  // The report comes ahead of the reply to the sentinel sent next; one for
+  // an earlier query may still be on its way ahead of it.
+  report_sentinels_.push_back(sentinels_sent_ + 1);
+  latest_report_sentinel_ = sentinels_sent_ + 1;
   // A reply that came for an earlier query is no answer to this one.
   cursor_report_.reset();
 }
@@ -352,9 +364,19 @@ bool InputDecoder::take_attributes_reply() {
 }
 
 std::optional<std::string> InputDecoder::take_string_reply() {
-  if (string_replies_.empty()) return std::nullopt;
-  std::string reply = std::move(string_replies_.front());
-  string_replies_.pop_front();
+  for (auto it = replies_.begin(); it != replies_.end(); ++it) {
+    if (it->kind != TerminalReply::Kind::dcs) continue;
+    std::string reply = std::move(it->body);
+    replies_.erase(it);
+    return reply;
+  }
+  return std::nullopt;
+}
+
+std::optional<TerminalReply> InputDecoder::take_reply() {
+  if (replies_.empty()) return std::nullopt;
+  TerminalReply reply = std::move(replies_.front());
+  replies_.pop_front();
   return reply;
 }
 
@@ -363,7 +385,8 @@ void InputDecoder::take_byte(char byte) {
     // An overlong device control string: everything up to its terminator.
     const bool after_esc = skipped_esc_;
     skipped_esc_ = byte == kEsc;
-    if (byte == '\x18' || byte == '\x1a' || (after_esc && byte == '\\')) skipping_ = Skip::none;
+    if (byte == '\x18' || byte == '\x1a' || byte == '\a' || (after_esc && byte == '\\'))
+      skipping_ = Skip::none;
     return;
   }
   if (skipping_ == Skip::sequence) {
@@ -378,7 +401,7 @@ void InputDecoder::take_byte(char byte) {
     switch (lexed.shape) {
       case Shape::partial:
         if (pending_.size() > kMaxSequence) {
-          skipping_ = is_dcs(pending_) ? Skip::string : Skip::sequence;
+          skipping_ = is_string(pending_) ? Skip::string : Skip::sequence;
           skipped_esc_ = pending_.back() == kEsc;
           pending_.clear();
         }
@@ -390,7 +413,7 @@ void InputDecoder::take_byte(char byte) {
       case Shape::broken: {
         std::string restart(1, pending_.back());
         pending_.pop_back();
-        if (is_dcs(pending_) && pending_.size() > 2 && pending_.back() == kEsc &&
+        if (is_string(pending_) && pending_.size() > 2 && pending_.back() == kEsc &&
             restart[0] != kEsc) {
           // The ESC that cut the string short starts what comes next (of
           // two, the first belongs to what is dropped).
@@ -434,9 +457,9 @@ void InputDecoder::take_token(const InputToken& t) {
       push_extended(scan::shift_tab);  // the Linux console's Shift+Tab
       return;
     case Kind::string:
-      // A device control string, the reply to a query: kept without its
-      // introducer and terminator.
-      string_replies_.emplace_back(t.body);
+      // The reply to a query: kept without its introducer and terminator.
+      replies_.push_back(
+          {t.osc ? TerminalReply::Kind::osc : TerminalReply::Kind::dcs, std::string(t.body)});
       return;
     case Kind::sequence:
       if (t.escaped) keys_.push_back(kEscKey);
@@ -446,29 +469,51 @@ void InputDecoder::take_token(const InputToken& t) {
 }
 
 void InputDecoder::sequence(const InputToken& t) {
-  switch (reply_of(t, expect_report_)) {
+  switch (reply_of(t, !report_sentinels_.empty())) {
     case Reply::attributes:
       // The device-attributes reply is the sentinel sent behind every
       // query: the replies to what was asked before it have all come, and
       // a report still to come after its own sentinel is stray.
       attributes_reply_ = true;
       if (sentinels_answered_ < sentinels_sent_) ++sentinels_answered_;
-      if (sentinels_answered_ >= report_sentinel_ || outstanding() == 0) expect_report_ = false;
+      while (!report_sentinels_.empty() &&
+             (report_sentinels_.front() <= sentinels_answered_ || outstanding() == 0))
+        report_sentinels_.pop_front();
       return;
     case Reply::cursor: {
       const Params p = parse_params(t.body.substr(0, t.body.size() - 1));
-      if (p.value[0] >= 1 && p.value[1] >= 1 && p.value[0] < kParamCap && p.value[1] < kParamCap) {
+      // It answers the oldest query whose sentinel has not come back; only
+      // the latest query's answer is kept.
+      const int answers = report_sentinels_.front();
+      report_sentinels_.pop_front();
+      // (Queries asked with no sentinel between them are one.)
+      const bool latest = answers == latest_report_sentinel_;
+      if (latest) report_sentinels_.clear();
+      if (latest && p.value[0] >= 1 && p.value[1] >= 1 && p.value[0] < kParamCap &&
+          p.value[1] < kParamCap)
         cursor_report_ = Position{p.value[0], p.value[1]};
-        expect_report_ = false;
-      }
       return;
     }
     case Reply::paste_start:
       in_paste_ = true;
       paste_after_cr_ = false;
       return;
+    case Reply::report:
+      replies_.push_back({TerminalReply::Kind::csi, std::string(t.body)});
+      return;
     case Reply::none:
       break;
+  }
+  if (t.introducer == Introducer::csi) {
+    if (auto key = key_of_encoded_form(t.body)) {
+      encoded_key(*key);
+      return;
+    }
+    // rxvt sends F11's and F12's bytes for Shift+F1 and Shift+F2.
+    if (rxvt_keys_ && (t.body == "23~" || t.body == "24~")) {
+      push_extended(static_cast<std::uint8_t>(scan::shift_f1 + (t.body[1] - '3')));
+      return;
+    }
   }
   const auto meaning = key_of_sequence(t.introducer, t.body);
   if (!meaning) return;  // a sequence nobody sends for a key: dropped whole
@@ -476,6 +521,25 @@ void InputDecoder::sequence(const InputToken& t) {
     typed_byte(static_cast<std::uint8_t>(meaning->typed));
   } else if (auto scan = pc_scan(*meaning->press)) {
     push_extended(*scan);
+  }
+}
+
+void InputDecoder::encoded_key(const EncodedKey& key) {
+  switch (key.kind) {
+    case EncodedKey::Kind::typed:
+      typed_byte(static_cast<std::uint8_t>(key.value));
+      return;
+    case EncodedKey::Kind::unicode:
+      typed_unicode(key.value);
+      return;
+    case EncodedKey::Kind::extended:
+      push_extended(static_cast<std::uint8_t>(key.value));
+      return;
+    case EncodedKey::Kind::press:
+      if (auto scan = pc_scan(key.press)) push_extended(*scan);
+      return;
+    case EncodedKey::Kind::none:
+      return;
   }
 }
 

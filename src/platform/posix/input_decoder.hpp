@@ -18,6 +18,18 @@
 namespace ivra::platform::posix {
 
 struct InputToken;
+struct EncodedKey;
+
+// A reply the terminal sent to a query, its introducer and terminator cut
+// off: a device control string ("1$r2 q", ">|XTerm(379)"), an operating
+// system command ("4;1;rgb:cdcd/0000/0000"), or a control sequence with a
+// private marker ("?1036;1$y", "?0u").
+struct TerminalReply {
+  enum class Kind : std::uint8_t { dcs, osc, csi };
+  Kind kind = Kind::dcs;
+  std::string body;
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
 
 class InputDecoder {
  public:
@@ -45,7 +57,8 @@ class InputDecoder {
   // Every terminal answers it, in order, so its reply says that the
   // replies to everything asked before it have come. While one is
   // outstanding, ESC P starts a device control string (the reply form of
-  // XTGETTCAP and DECRQSS) rather than being Esc and P.
+  // XTGETTCAP, DECRQSS and XTVERSION) and ESC ] an operating system
+  // command (that of the colour queries), rather than being Esc and a key.
   void expect_sentinel();
   // Sentinels sent and not yet answered; whether any was ever answered.
   int outstanding() const;
@@ -61,6 +74,11 @@ class InputDecoder {
   // The next device control string the terminal sent, between ESC P and
   // ESC \ (for example "1+r524742" or "1$r0;38:2::1:2:3m"), in order.
   std::optional<std::string> take_string_reply();
+  // The next reply of any kind, in order.
+  std::optional<TerminalReply> take_reply();
+  // rxvt's keys: CSI 23~ and CSI 24~ are Shift+F1 and Shift+F2 there, not
+  // F11 and F12.
+  void set_rxvt_keys(bool rxvt) { rxvt_keys_ = rxvt; }
   // Characters typed since the last call that code page 437 has no code
   // for (an emoji, the euro sign): no keystroke, but the user should hear
   // that they were refused.
@@ -75,6 +93,7 @@ class InputDecoder {
   void pasted_byte(std::uint8_t b);
   void typed_unicode(char32_t value);
   void push_extended(std::uint8_t scan) { keys_.push_back({0, scan}); }
+  void encoded_key(const EncodedKey& key);
 
   std::uint8_t erase_byte_;
   Millis escape_time_;
@@ -87,14 +106,17 @@ class InputDecoder {
   bool skipped_esc_ = false;
   bool in_paste_ = false;
   bool paste_after_cr_ = false;  // the last pasted byte was CR: an LF now ends no line
-  bool expect_report_ = false;
   std::deque<Keystroke> keys_;
   std::optional<Position> cursor_report_;
   bool attributes_reply_ = false;
   int sentinels_sent_ = 0;
   int sentinels_answered_ = 0;
-  int report_sentinel_ = 0;  // the sentinel the cursor report comes ahead of
-  std::deque<std::string> string_replies_;
+  // The sentinels with a cursor query ahead of them whose report has not
+  // come, oldest first; the latest query's.
+  std::deque<int> report_sentinels_;
+  int latest_report_sentinel_ = 0;
+  std::deque<TerminalReply> replies_;
+  bool rxvt_keys_ = false;
   int refused_ = 0;
 };
 

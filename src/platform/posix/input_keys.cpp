@@ -296,3 +296,147 @@ std::uint8_t typed_scan(std::uint8_t c) {
 }
 
 }  // namespace ivra::platform::posix
+
+namespace ivra::platform::posix {
+
+namespace {
+
+using EK = EncodedKey::Kind;
+
+constexpr EncodedKey typed_key(char32_t c) {
+  return EncodedKey{EK::typed, c, {}};
+}
+constexpr EncodedKey extended_key(std::uint8_t scan) {
+  return EncodedKey{EK::extended, scan, {}};
+}
+constexpr EncodedKey pressed(TermKey k) {
+  return EncodedKey{EK::press, 0, TermPress{k, {}}};
+}
+constexpr EncodedKey no_key() {
+  return EncodedKey{};
+}
+
+// A field of the form's parameters: its first number (sub-parameters after
+// ':' aside); `fallback` when empty, -1 when it is no number.
+long first_number(std::string_view field, long fallback) {
+  field = field.substr(0, field.find(':'));
+  if (field.empty()) return fallback;
+  long n = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9' || n > 0x10FFFF) return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The keyboard protocol's own codes for the numeric keypad.
+std::optional<EncodedKey> keypad_key(long code) {
+  constexpr long kKeypadZero = 57399;
+  constexpr std::string_view kKeypadText = "0123456789./*-+\r=,";
+  if (code >= kKeypadZero && code < kKeypadZero + static_cast<long>(kKeypadText.size()))
+    return typed_key(static_cast<unsigned char>(kKeypadText[code - kKeypadZero]));
+  constexpr TermKey kKeypadMoves[] = {
+      TermKey::left,      TermKey::right, TermKey::up,  TermKey::down,   TermKey::page_up,
+      TermKey::page_down, TermKey::home,  TermKey::end, TermKey::insert, TermKey::del};
+  const long first_move = kKeypadZero + static_cast<long>(kKeypadText.size());
+  if (code >= first_move && code < first_move + static_cast<long>(std::size(kKeypadMoves)))
+    return pressed(kKeypadMoves[code - first_move]);
+  return std::nullopt;
+}
+
+// Key `code` (a Unicode code point, or one of the protocol's own) held with
+// the modifier parameter `mods` (1 + Shift 1, Alt 2, Ctrl 4, more for keys
+// the PC has none of), as the PC keyboard reports it.
+EncodedKey encoded(long code, long mods) {
+  if (mods < 1) return no_key();
+  const long bits = (mods - 1) & ~(64L | 128L);  // Caps Lock and Num Lock say nothing here
+  if ((bits & ~7L) != 0) return no_key();        // Super, Hyper, Meta
+  const bool shift = (bits & 1) != 0;
+  const bool alt = (bits & 2) != 0;
+  const bool ctrl = (bits & 4) != 0;
+  if (auto key = keypad_key(code)) return alt || ctrl ? no_key() : *key;
+  // The protocol's other keys of its own (modifiers alone, media keys)
+  // are private-use code points: no character.
+  if (code >= 0xE000 && code <= 0xF8FF) return no_key();
+  if (code >= 0x80)
+    return alt || ctrl ? no_key() : EncodedKey{EK::unicode, static_cast<char32_t>(code), {}};
+  if (code < 0) return no_key();
+  const auto c = static_cast<char>(code);
+  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  const char lower = letter ? static_cast<char>(c | 0x20) : c;
+  if (alt) {
+    // Alt with a key the PC gives a code of its own: a letter, a digit,
+    // minus or equals; with Ctrl, or with anything else, no keystroke.
+    if (ctrl) return no_key();
+    if (letter) return extended_key(typed_scan(static_cast<std::uint8_t>(lower)));
+    if (c >= '1' && c <= '9')
+      return extended_key(static_cast<std::uint8_t>(scan::alt_1 + (c - '1')));
+    if (c == '0') return extended_key(scan::alt_0);
+    if (c == '-') return extended_key(scan::alt_minus);
+    if (c == '=') return extended_key(scan::alt_equals);
+    return no_key();
+  }
+  switch (c) {
+    case 0x1B:
+      return shift || ctrl ? no_key() : typed_key(0x1B);
+    case '\r':
+      return typed_key(ctrl ? '\n' : '\r');  // Ctrl+Enter is Ctrl+J
+    case '\t':
+      if (ctrl) return no_key();
+      return shift ? extended_key(scan::shift_tab) : typed_key('\t');
+    case 0x7F:
+    case 0x08:
+      return typed_key(ctrl ? 0x7F : 0x08);
+    default:
+      break;
+  }
+  if (ctrl) {
+    // The control code of the key, where the PC has one.
+    if (letter) return typed_key(static_cast<char32_t>(lower & 0x1F));
+    if (c == '2' || c == ' ' || c == '@') return typed_key(0);
+    if (c == '6' || c == '^') return typed_key(0x1E);
+    if (c == '-' || c == '_') return typed_key(0x1F);
+    if (c == '[' || c == '\\' || c == ']') return typed_key(static_cast<char32_t>(c & 0x1F));
+    return no_key();
+  }
+  if (c < 0x20 || c == 0x7F) return no_key();
+  return typed_key(static_cast<char32_t>(shift && letter ? (lower & ~0x20) : c));
+}
+
+}  // namespace
+
+std::optional<EncodedKey> key_of_encoded_form(std::string_view body) {
+  if (body.size() < 2) return std::nullopt;
+  const char final = body.back();
+  if (final != 'u' && final != '~') return std::nullopt;
+  std::string_view fields[4];
+  std::size_t count = 0;
+  for (std::string_view rest = body.substr(0, body.size() - 1);;) {
+    if (count == std::size(fields)) return std::nullopt;
+    const std::size_t semicolon = rest.find(';');
+    fields[count++] = rest.substr(0, semicolon);
+    if (semicolon == std::string_view::npos) break;
+    rest.remove_prefix(semicolon + 1);
+  }
+  if (final == '~') {
+    // modifyOtherKeys: CSI 27 ; mods ; code ~
+    if (count != 3 || fields[0] != "27") return std::nullopt;
+    const long mods = first_number(fields[1], -1);
+    const long code = first_number(fields[2], -1);
+    if (mods < 0 || code < 0) return no_key();
+    return encoded(code, mods);
+  }
+  // The keyboard protocol: CSI code[:alternates] [; mods[:event] [; text]] u
+  const long code = first_number(fields[0], -1);
+  const long mods = count > 1 ? first_number(fields[1], 1) : 1;
+  if (code < 0 || mods < 0) return no_key();
+  if (count > 1) {
+    const std::size_t colon = fields[1].find(':');
+    // A release (event 3) is no keystroke; a press (1) or a repeat (2) is.
+    if (colon != std::string_view::npos && first_number(fields[1].substr(colon + 1), 1) == 3)
+      return no_key();
+  }
+  return encoded(code, mods);
+}
+
+}  // namespace ivra::platform::posix

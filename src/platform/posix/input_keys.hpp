@@ -69,6 +69,25 @@ struct KeyMeaning {
 // for a numbered key, and rxvt's CSI n$ (Shift), n^ (Ctrl), n@ (both).
 std::optional<KeyMeaning> key_of_sequence(Introducer introducer, std::string_view body);
 
+// A key in the encodings that tell Alt from Esc: the keyboard protocol's
+// CSI code ; mods u and xterm's modifyOtherKeys CSI 27 ; mods ; code ~.
+struct EncodedKey {
+  enum class Kind : std::uint8_t {
+    typed,     // a character or control code (`value`), as its byte would be typed
+    unicode,   // a character beyond ASCII (`value` its code point)
+    extended,  // a PC key with character code 0 (`value` its scan code)
+    press,     // a key of the sequence table (`press`)
+    none,      // a key the PC keyboard has no code for: no keystroke
+  };
+  Kind kind = Kind::none;
+  char32_t value = 0;
+  TermPress press{TermKey::up, {}};
+};
+
+// `body` (a CSI sequence's bytes after ESC [) in one of those encodings;
+// empty when it is not one of them.
+std::optional<EncodedKey> key_of_encoded_form(std::string_view body);
+
 // The scan code the PC reports with character code 0. Held modifiers count
 // as the PC counts them: Alt before Ctrl before Shift. Empty when a standard
 // PC keyboard has no such key.

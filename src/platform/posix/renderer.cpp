@@ -32,6 +32,13 @@ bool looks_same(const Cell& shown, const Cell& want) {
 Renderer::Renderer(TerminalKind kind, Position start_cursor)
     : kind_(kind), cursor_(clipped(start_cursor)) {}
 
+void Renderer::set_colours(ColourMode colours) {
+  if (kind_.colours == colours) return;
+  kind_.colours = colours;
+  // Every cell is painted again in the new colours.
+  invalidate();
+}
+
 std::string Renderer::enter() {
   // Setting the region homes the cursor; the tracked position is put back so
   // that a frame which moves nothing leaves the cursor where it stood.
@@ -59,14 +66,11 @@ void Renderer::invalidate() {
   modes_set_ = false;
 }
 
-std::string Renderer::leave(Position cursor) const {
+std::string Renderer::leave(Position cursor, std::string_view found) const {
   // CSI r homes the cursor, so the final placement comes last.
   std::string out(seq::kRegionReset);
   out += seq::kSgrReset;
-  out += kind_.linux_console ? seq::kLinuxShapeDefault : seq::kShapeDefault;
-  out += seq::kCursorShow;
-  out += seq::kAutowrapOn;
-  out += input_modes_off(kind_);
+  out += found;
   const Position at = clipped(cursor);
   append_cup(out, at);
   return out;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display.hpp"
@@ -40,6 +41,9 @@ class Renderer {
   // The terminal may have redrawn itself (a resize): repaint every known cell
   // at the next render, re-sending the modes through enter().
   void invalidate();
+  // The colours are drawn another way from now on (the terminal said what
+  // it takes): every cell is painted again at the next render.
+  void set_colours(ColourMode colours);
   // How large the terminal is (0: not known). On a terminal of exactly
   // 80x25 the erase sequences that run to its edge (EL, ED) draw blanks;
   // on a larger one (or one of unknown size) they would colour cells outside
@@ -50,9 +54,11 @@ class Renderer {
   // render (the start of a run, a resize): nothing another program left
   // outside the screen stays.
   void erase_terminal();
-  // Hands the terminal back: modes reset, default colours, the cursor shown
-  // in the user's shape at `cursor`. Safe to send more than once.
-  std::string leave(Position cursor) const;
+  // Hands the terminal back: the scroll region and the colours reset,
+  // `found` (what puts back the modes, the cursor's look and whatever else
+  // the terminal was found with), and the cursor at `cursor`. Safe to send
+  // more than once.
+  std::string leave(Position cursor, std::string_view found) const;
   // Offsets in the last render()'s bytes where the drawing of a row begins:
   // a long burst can be cut there into pieces a slow link shows one by one.
   const std::vector<std::size_t>& row_starts() const { return row_starts_; }

@@ -70,6 +70,45 @@ inline constexpr std::string_view kAltEscapeOff = "\x1b[?1036l";
 inline constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
 inline constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
+// Asking before changing. DECRQM (CSI ? n $ p, answered CSI ? n ; v $ y,
+// v 1 set, 2 reset) for each private mode the run changes; DECRQSS of the
+// cursor's style (answered DCS 1 $ r n SP q ST); the keyboard protocol's
+// flags (CSI ? u, answered CSI ? flags u where the protocol is known); the
+// terminal's name and version (XTVERSION, answered DCS > | name ST).
+inline constexpr std::string_view kAskModePrefix = "\x1b[?";
+inline constexpr std::string_view kAskModeSuffix = "$p";
+inline constexpr std::string_view kAskCursorStyle = "\x1bP$q q\x1b\\";
+inline constexpr std::string_view kAskKeyboardFlags = "\x1b[?u";
+inline constexpr std::string_view kAskVersion = "\x1b[>0q";
+// The private modes the run changes, by number.
+inline constexpr int kModeCursorShown = 25;
+inline constexpr int kModeAutowrap = 7;
+inline constexpr int kModeAltEscape = 1036;
+inline constexpr int kModeBracketedPaste = 2004;
+
+// Keys that tell Alt from Esc: the keyboard protocol's disambiguation
+// pushed on its stack and popped again, and xterm's modifyOtherKeys at
+// level 2 (tmux takes the same request for its extended keys), reset to
+// what the terminal was configured with.
+inline constexpr std::string_view kKeyboardPush = "\x1b[>1u";
+inline constexpr std::string_view kKeyboardPop = "\x1b[<u";
+inline constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;2m";
+inline constexpr std::string_view kModifyOtherKeysReset = "\x1b[>4m";
+
+// The palette. OSC 4 ; n ; colour ST sets entry n (several pairs may go in
+// one), OSC 4 ; n ; ? ST asks for it (answered OSC 4 ; n ; rgb:rrrr/gggg/bbbb),
+// OSC 104 ST gives every entry back to the terminal's own. The Linux console
+// has ESC ] P n rrggbb (n one hex digit) and ESC ] R for the same.
+inline constexpr std::string_view kOsc = "\x1b]";
+inline constexpr std::string_view kSt = "\x1b\\";
+inline constexpr std::string_view kPaletteReset = "\x1b]104\x1b\\";
+inline constexpr std::string_view kLinuxPaletteSet = "\x1b]P";
+inline constexpr std::string_view kLinuxPaletteReset = "\x1b]R";
+// The cursor's colour: asked for beside the default foreground (OSC 12 and
+// OSC 10 with "?"), set with OSC 12 ; colour ST, given back with OSC 112 ST.
+inline constexpr std::string_view kAskForegroundAndCursorColour = "\x1b]10;?\x1b\\\x1b]12;?\x1b\\";
+inline constexpr std::string_view kCursorColourReset = "\x1b]112\x1b\\";
+
 // Erasing n characters from the cursor on (CSI n X; the cursor stays, and
 // the cells take the current background), and repeating the last character
 // written n more times (CSI n b).

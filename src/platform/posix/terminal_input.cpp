@@ -69,16 +69,24 @@ std::string TerminalInput::ask(std::string_view query) {
   decoder_.expect_sentinel();
   std::string bytes(query);
   bytes += seq::kAskAttributes;
+  // The first answer is due once the terminal has read this far: a
+  // terminal that has given none by then, long after, answers nothing.
+  if (first_answer_due_.count() == 0)
+    first_answer_due_ = std::max<std::chrono::microseconds>(carried_at_, monotonic_now()) +
+                        kByteOnSlowestLink * static_cast<long>(bytes.size()) + reply_time_;
   return bytes;
 }
 
 bool TerminalInput::await_replies() {
   const auto due = std::chrono::duration_cast<Millis>(
       std::max<std::chrono::microseconds>(carried_at_, monotonic_now()) + reply_time_);
+  const auto first_due = std::chrono::duration_cast<Millis>(first_answer_due_);
   for (bool looked = false; !gone_ && outstanding() > 0; looked = true) {
     // A reply that turns up proves the terminal slow, not silent.
     if (decoder_.answered_any()) silent_ = false;
-    const Millis left = silent_ ? Millis(0) : due - monotonic_now();
+    if (!decoder_.answered_any() && monotonic_now() >= first_due) silent_ = true;
+    Millis left = silent_ ? Millis(0) : due - monotonic_now();
+    if (!decoder_.answered_any()) left = std::min(left, first_due - monotonic_now());
     if (left <= Millis(0) && looked) break;
     pump(-1, static_cast<int>(std::max<Millis::rep>(left.count(), 0)));
     settle();  // a lone Esc past its deadline must not cut the waits short

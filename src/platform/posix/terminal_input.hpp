@@ -48,7 +48,9 @@ class TerminalInput {
   // Queries. A terminal answers a query only once it has read everything
   // sent before it, and a slow link takes seconds to carry a screen, so
   // the wait for a reply is measured from when the link could have carried
-  // everything written so far (note_written() tells of every write).
+  // everything written so far (note_written() tells of every write). A
+  // terminal that has answered nothing by the time its first answer was
+  // overdue answers nothing: no wait is spent on it again.
   // Every query is followed by the primary device-attributes request
   // (CSI c), which every terminal answers, in order: a terminal that does
   // not know the query is known by that reply at once, and once it has
@@ -68,6 +70,12 @@ class TerminalInput {
   // The next device control string the terminal sent (the reply form of
   // XTGETTCAP and DECRQSS), between ESC P and ESC \: "1+r524742", "0+r".
   std::optional<std::string> take_string_reply() { return decoder_.take_string_reply(); }
+  // The next reply of any kind.
+  std::optional<TerminalReply> take_reply() { return decoder_.take_reply(); }
+  // A cursor report that came unawaited (the one asked for at the start).
+  std::optional<Position> take_cursor_report() { return decoder_.take_cursor_report(); }
+  // rxvt's Shift+F1 and Shift+F2 (see InputDecoder).
+  void set_rxvt_keys(bool rxvt) { decoder_.set_rxvt_keys(rxvt); }
 
   // Where the terminal's cursor is: the position query, asked as above.
   // Empty when no report came.
@@ -81,6 +89,8 @@ class TerminalInput {
   // When the slowest link the program is used over would have carried
   // everything written so far.
   std::chrono::microseconds carried_at_{0};
+  // When the answer to the first question is overdue.
+  std::chrono::microseconds first_answer_due_{0};
   bool silent_ = false;  // never answered, and a wait for it ran out
   std::deque<Keystroke> keys_;
   bool gone_ = false;

@@ -1,7 +1,9 @@
 #include "platform/posix/terminal_kind.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/posix/sequences.hpp"
 
@@ -20,6 +22,11 @@ bool equals(const char* text, const char* other) {
 bool set(const char* text) {
   return text != nullptr && *text != '\0';
 }
+
+// Terminals known by name to take OSC 4 (VTE, konsole, Windows Terminal
+// and most others call themselves xterm).
+constexpr const char* kPaletteTerms[] = {"xterm",   "alacritty", "foot",  "kitty",   "tmux",
+                                         "wezterm", "vte",       "gnome", "konsole", "mintty"};
 
 bool says_truecolor(const char* text) {
   return equals(text, "truecolor") || equals(text, "24bit");
@@ -55,6 +62,35 @@ TerminalKind TerminalKind::from_environment(const TerminalEnvironment& env) {
   const bool user_16 = equals(env.colours, "16");
   const bool user_24 = says_truecolor(env.colours);
   const bool decided = user_16 || user_24 || kind.linux_console || in_screen;
+  kind.rxvt = starts_with(env.term, "rxvt");
+  const bool st = starts_with(env.term, "st-") || equals(env.term, "st");
+  // GNU screen answers none of them, and may show what it does not know.
+  kind.asks_modes = !kind.linux_console && !in_screen;
+  // st takes CSI ? u for a cursor restore; rxvt, the console and screen
+  // know nothing of the protocol.
+  kind.asks_keyboard = !kind.linux_console && !st && !kind.rxvt && !in_screen;
+  // The exact colours come through the palette wherever it can be set,
+  // drawn with the 16-colour SGR, a third of 24-bit colour's bytes.
+  using Palette = TerminalKind::Palette;
+  if (user_16 || user_24 || in_screen) {
+    kind.palette = Palette::none;
+  } else if (kind.linux_console) {
+    kind.palette = Palette::linux_console;
+  } else if (st) {
+    kind.palette = Palette::osc_each;
+  } else if (kind.in_tmux || kind.rxvt ||
+             std::any_of(std::begin(kPaletteTerms), std::end(kPaletteTerms),
+                         [&](const char* name) { return starts_with(env.term, name); })) {
+    kind.palette = Palette::osc;
+  } else {
+    kind.palette = Palette::if_answered;
+  }
+  kind.palette_answers =
+      kind.palette == Palette::osc || kind.palette == Palette::if_answered ? !kind.rxvt : false;
+  if (kind.palette_route()) {
+    kind.colours = ColourMode::ansi16;
+    return kind;
+  }
   const bool truecolor = user_24 || (!decided && says_truecolor(env.colorterm));
   kind.colours = truecolor ? ColourMode::truecolor : ColourMode::ansi16;
   kind.ask_colours = !decided && !set(env.colorterm);
@@ -82,17 +118,11 @@ bool reply_says_truecolor(std::string_view reply) {
 }
 
 std::string input_modes_on(const TerminalKind& kind) {
-  std::string out;
-  if (kind.alt_sends_escape_mode) out += seq::kAltEscapeOn;
-  if (kind.bracketed_paste) out += seq::kBracketedPasteOn;
-  return out;
+  return kind.bracketed_paste ? std::string(seq::kBracketedPasteOn) : std::string();
 }
 
 std::string input_modes_off(const TerminalKind& kind) {
-  std::string out;
-  if (kind.bracketed_paste) out += seq::kBracketedPasteOff;
-  if (kind.alt_sends_escape_mode) out += seq::kAltEscapeOff;
-  return out;
+  return kind.bracketed_paste ? std::string(seq::kBracketedPasteOff) : std::string();
 }
 
 std::optional<std::string> kind_refusal(const TerminalEnvironment& env) {

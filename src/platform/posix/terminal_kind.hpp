@@ -3,6 +3,7 @@
 // tells: whether it places the cursor at all, which colours it draws, how it
 // erases, and which of the optional modes mean something to it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,26 @@ struct TerminalKind {
   // Nothing in the environment says which colours the terminal takes
   // (COLORTERM did not travel, as over ssh): the terminal is asked.
   bool ask_colours = false;
+  // How the exact VGA colours are had through the terminal's own palette:
+  // OSC 4 with all 16 entries in one sequence, or one sequence an entry
+  // (st takes only one), the Linux console's own form, only once the
+  // terminal has answered for its palette (a terminal not known by name),
+  // or not at all (the user chose, GNU screen has none).
+  enum class Palette : std::uint8_t { none, osc, osc_each, linux_console, if_answered };
+  Palette palette = Palette::none;
+  // The terminal answers OSC 4 queries with its entries (urxvt and st take
+  // the entries but do not say what they were).
+  bool palette_answers = false;
+  // rxvt and its kind: Shift+F1 and Shift+F2 send what xterm sends for F11
+  // and F12, and the cursor is drawn in the default foreground unless told.
+  bool rxvt = false;
+  // The queries that only a terminal of the xterm kind parses; others (the
+  // Linux console, st) take some of them for other sequences.
+  bool asks_modes = true;
+  bool asks_keyboard = true;
+
+  // Drawing with the 16-colour SGR, the palette made the VGA one.
+  bool palette_route() const { return palette != Palette::none && palette != Palette::if_answered; }
 
   static TerminalKind from_environment(const TerminalEnvironment& env);
 };
@@ -55,8 +76,9 @@ struct TerminalKind {
 // says that it draws 24-bit colour.
 bool reply_says_truecolor(std::string_view reply);
 
-// The input modes of a run that mean something to the terminal, and their
-// reset (in the order that undoes them).
+// The input modes a run sets at once, before the terminal has said what it
+// had, and their reset (in the order that undoes them): only those whose
+// usual state is known (bracketed paste is off until a program asks).
 std::string input_modes_on(const TerminalKind& kind);
 std::string input_modes_off(const TerminalKind& kind);
 

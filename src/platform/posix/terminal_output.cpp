@@ -132,12 +132,14 @@ std::optional<std::string> TerminalOutput::take_size() {
     take_extent(size);
     return std::nullopt;
   }
-  // The modes are given back while it is small: with autowrap on and no
-  // scroll region the line below is readable at any size.
-  return renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen) +
-         std::string(seq::kHome) + "The installer needs " + std::to_string(kCols) + "x" +
-         std::to_string(kRows) + "; this terminal is " + std::to_string(size->cols) + "x" +
-         std::to_string(size->rows) + ". Enlarge it." + tmux_row_hint(kind_.in_tmux, *size);
+  // With autowrap on and no scroll region the line below is readable at
+  // any size (the input modes stay: the run goes on).
+  return renderer_->leave(Position{1, 1},
+                          std::string(seq::kCursorShow) + std::string(seq::kAutowrapOn)) +
+         std::string(seq::kEraseScreen) + std::string(seq::kHome) + "The installer needs " +
+         std::to_string(kCols) + "x" + std::to_string(kRows) + "; this terminal is " +
+         std::to_string(size->cols) + "x" + std::to_string(size->rows) + ". Enlarge it." +
+         tmux_row_hint(kind_.in_tmux, *size);
 }
 
 Position TerminalOutput::cursor() const {
@@ -145,11 +147,18 @@ Position TerminalOutput::cursor() const {
   return clipped(kept_->cursor);
 }
 
-std::string TerminalOutput::leave(bool too_small) const {
+std::string TerminalOutput::leave(bool too_small, bool to_child) const {
+  const std::string found = to_child ? modes_back_ : modes_back_ + colours_back_;
   // Too small, the terminal shows the line asking to enlarge it: it goes,
   // so that what comes after the program starts on a clean screen.
-  return too_small ? renderer_->leave(Position{1, 1}) + std::string(seq::kEraseScreen)
-                   : renderer_->leave(cursor());
+  return too_small ? renderer_->leave(Position{1, 1}, found) + std::string(seq::kEraseScreen)
+                   : renderer_->leave(cursor(), found);
+}
+
+void TerminalOutput::set_colours(ColourMode colours) {
+  kind_.colours = colours;
+  if (renderer_) renderer_->set_colours(colours);
+  if (kept_) kept_->due = true;
 }
 
 const std::string& TerminalOutput::publish_reset(bool too_small) {

@@ -64,6 +64,17 @@ class TerminalOutput {
   // `cursor`, and the terminal's size taken.
   void start(const TerminalKind& kind, Position cursor);
   const TerminalKind& kind() const { return kind_; }
+  // Where the terminal's cursor stood at the start, once it has said so:
+  // the hand-back puts it there while nothing is drawn.
+  void set_start_cursor(Position cursor) { start_cursor_ = cursor; }
+  // The screen is drawn in other colours from now on: it is painted again.
+  void set_colours(ColourMode colours);
+  // What the hand-back sends to put back what the terminal was found with:
+  // the modes (to a child too), the colours (at the end).
+  void set_found_back(std::string modes, std::string colours) {
+    modes_back_ = std::move(modes);
+    colours_back_ = std::move(colours);
+  }
 
   // The console's latest frame, kept until the next wait.
   void keep(const Frame& frame);
@@ -87,8 +98,9 @@ class TerminalOutput {
 
   // Where the console's cursor stands (a pending wrap shows in column 80).
   Position cursor() const;
-  // The hand-back the terminal needs now: `too_small` erases the size line.
-  std::string leave(bool too_small) const;
+  // The hand-back the terminal needs now: `too_small` erases the size line;
+  // `to_child` keeps the colours the screen is drawn in.
+  std::string leave(bool too_small, bool to_child = false) const;
   // Gives the signal handlers leave(`too_small`) when it changed; the
   // string last given.
   const std::string& publish_reset(bool too_small);
@@ -118,6 +130,8 @@ class TerminalOutput {
   int scrolls_due_ = 0;
   int bells_due_ = 0;
   std::vector<std::size_t> row_starts_;
+  std::string modes_back_;
+  std::string colours_back_;
   // The reset string last given to the signal handlers; it changes only when
   // the cursor does (or the terminal gets too small), not with every frame.
   std::string published_reset_;

@@ -60,42 +60,65 @@ TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
       signals_(tty, found_),
       input_(tty, erase_byte_of(found_), options_.query_wait),
       output_(tty, signals_, {options_.on_write, options_.piece_gap, options_.pieces},
-              [this](std::size_t bytes) { input_.note_written(bytes); }) {
+              [this](std::size_t bytes) { input_.note_written(bytes); }),
+      as_found_(kind) {
   // Flushing on the way in drops what was typed before the run, stale
   // replies to someone else's queries included.
   if (::tcsetattr(tty_, TCSAFLUSH, &raw_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
-  signals_.publish_reset(input_modes_off(kind));
-  // Where COLORTERM did not come along (ssh drops it), the terminal is asked
-  // about 24-bit colour in the same round trip as about its cursor.
-  std::string ask = input_modes_on(kind);
-  if (kind.ask_colours) {
-    ask += input_.ask(seq::kAskRgbCapability);
-    ask += input_.ask(seq::kAskSgrAfterRgb);
-  }
+  input_.set_rxvt_keys(kind.rxvt);
+  output_.start(kind, start_cursor_);
+  // The questions go first, so that what the terminal answers is what it
+  // had before the changes behind them; the first screen does not wait for
+  // the answers (a terminal that gives none would hold it back).
+  std::string ask = as_found_.questions();
   ask += input_.ask_cursor();
+  ask += as_found_.start();
+  // The guard knows how to put back what the write changes before it goes.
+  publish_reset();
   output_.write(ask);
-  start_cursor_ = clipped(input_.await_cursor().value_or(Position{1, 1}));
-  if (kind.ask_colours) {
-    (void)input_.await_replies();
-    while (auto reply = input_.take_string_reply()) {
-      if (reply_says_truecolor(*reply)) kind.colours = ColourMode::truecolor;
+}
+
+void TerminalSession::publish_reset() {
+  output_.set_found_back(as_found_.modes_back(), as_found_.colours_back());
+  (void)output_.publish_reset(state_ == State::too_small);
+}
+
+void TerminalSession::take_answers() {
+  if (state_ == State::lent) return;
+  std::string changes;
+  while (auto reply = input_.take_reply()) changes += as_found_.take(*reply);
+  if (!start_cursor_known_) {
+    if (auto at = input_.take_cursor_report()) {
+      start_cursor_known_ = true;
+      start_cursor_ = clipped(*at);
+      output_.set_start_cursor(start_cursor_);
     }
   }
-  settle_input();
-  output_.start(kind, start_cursor_);
+  if (!all_answered_ && input_.outstanding() == 0) {
+    all_answered_ = true;
+    changes += as_found_.answered();
+  }
+  if (as_found_.take_colours_changed()) {
+    output_.set_colours(as_found_.kind().colours);
+    if (state_ == State::drawing) state_ = State::repaint_due;
+  }
   publish_reset();
+  output_.write(changes);
 }
 
 TerminalSession::~TerminalSession() {
   try {
-    // The end is the last wait: the final screen and the hand-back go out
-    // together, and the guard has nothing left to send.
-    std::string out = pending_bytes();
-    out += output_.publish_reset(state_ == State::too_small);
-    output_.write_burst(out);
-    // No reply may be left for the next program to read.
+    // The end is the last wait: the final screen goes out, then, once no
+    // reply is left on the way for the next program to read (and what they
+    // said is known), the hand-back; the guard then has nothing to send.
+    output_.write_burst(pending_bytes());
     (void)input_.await_replies();
+    input_.settle();
+    as_found_.stop_changing();
+    while (auto reply = input_.take_reply()) (void)as_found_.take(*reply);
+    output_.set_found_back(as_found_.modes_back(), as_found_.colours_back());
+    output_.write(output_.publish_reset(state_ == State::too_small));
     output_.publish_nothing();
   } catch (...) {
     // Out of memory at the very end: the reset already published will do.
@@ -114,9 +137,11 @@ void TerminalSession::take_signals() {
   const SignalEvents events = signals_.take_events();
   for (int i = 0; i < events.interrupts; ++i) input_.push_key(kBreakKeystroke);
   if (events.continued) {
-    // Back from a stop: the shell had the terminal meanwhile.
+    // Back from a stop: the shell had the terminal meanwhile, and the
+    // hand-back gave it the keyboard as found.
     ::tcsetattr(tty_, TCSAFLUSH, &raw_);
     state_ = State::repaint_due;
+    modes_given_back_ = true;
   }
   if (events.resized || events.continued) check_size();
 }
@@ -124,6 +149,7 @@ void TerminalSession::take_signals() {
 void TerminalSession::settle_input() {
   input_.settle();
   output_.ring(input_.take_refused());
+  take_answers();
 }
 
 std::string TerminalSession::pending_bytes() {
@@ -137,8 +163,15 @@ std::string TerminalSession::pending_bytes() {
     case State::repaint_due:
     case State::returned: {
       const bool repaint = state_ == State::repaint_due;
+      // Back from a child or a stop every input mode goes on again; after a
+      // resize only those that can be sent twice.
+      std::string modes = input_modes_on(kind());
+      if (state_ == State::returned) modes = as_found_.modes_on();
+      // A stop gave back the colours too.
+      if (modes_given_back_) modes = as_found_.modes_on() + as_found_.colours_on();
+      modes_given_back_ = false;
       state_ = State::drawing;
-      return output_.pending(repaint, input_modes_on(kind()));
+      return output_.pending(repaint, modes);
     }
     case State::drawing:
       break;
@@ -148,7 +181,18 @@ std::string TerminalSession::pending_bytes() {
 
 void TerminalSession::show() {
   take_signals();
-  output_.write_burst(pending_bytes());
+  std::string bytes = pending_bytes();
+  if (!later_asked_ && shown_ && !bytes.empty() && state_ == State::drawing) {
+    // With the second screen: the first is drawn with nothing ahead of it
+    // that it does not need.
+    later_asked_ = true;
+    const std::string questions = as_found_.later_questions();
+    if (!questions.empty()) bytes += input_.ask(questions);
+    bytes += as_found_.later_start();
+    all_answered_ = false;
+  }
+  shown_ = shown_ || !bytes.empty();
+  output_.write_burst(bytes);
   publish_reset();
 }
 
@@ -165,7 +209,7 @@ void TerminalSession::forget() {
   // Back from a child, the input modes go with the question in one write.
   std::string ask;
   if (state_ == State::returned) {
-    ask = input_modes_on(kind());
+    ask = as_found_.modes_on();
     state_ = State::drawing;
   }
   show();
@@ -230,7 +274,7 @@ void TerminalSession::discard_keys() {
 void TerminalSession::hand_over() {
   // The last frame and the hand-back go out together.
   take_signals();
-  output_.write_burst(pending_bytes() + output_.leave(false));
+  output_.write_burst(pending_bytes() + output_.leave(false, true));
   // The child must not read the replies to our queries as its input.
   (void)input_.await_replies();
   settle_input();

@@ -1,9 +1,10 @@
 #pragma once
 // The terminal for the length of one run. Taking it: raw mode (no echo, no
-// line editing, no signal keys), the input modes the terminal knows, the
-// cursor position (and, where COLORTERM did not come, its colours) asked
-// for, the drawing modes entered. Handing it back, on every way out: the
-// mode found at start and a reset string for the rest. In between it draws
+// line editing, no signal keys), the terminal asked what it has (its
+// modes, cursor, keyboard, palette; see terminal_as_found.hpp) and then
+// changed, the drawing modes entered; nothing waits for the answers, which
+// are acted on as they come. Handing it back, on every way out: the mode
+// found at start and a reset string that puts back what was answered. In between it draws
 // the console's frames, reads keys, lends the terminal to a child program,
 // and acts on the signals the guard has noted: a break from outside, a
 // resize, a return from a stop.
@@ -32,6 +33,7 @@
 #include "platform/display.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/posix/signals.hpp"
+#include "platform/posix/terminal_as_found.hpp"
 #include "platform/posix/terminal_input.hpp"
 #include "platform/posix/terminal_kind.hpp"
 #include "platform/posix/terminal_output.hpp"
@@ -81,7 +83,12 @@ class TerminalSession {
   void forget();
   Position read_cursor();
   Position start_cursor() const { return start_cursor_; }
+  // Whether every question asked at the start has had its answer (or the
+  // terminal said it has none); the answers are read whenever keys are.
+  bool all_answered() const { return all_answered_; }
   // What the terminal was found to be (its colours answered for, too).
+  // The start cursor is where the terminal said its cursor stood, once it
+  // has said so ({1, 1} before: nothing waits for the answer).
   const TerminalKind& kind() const { return output_.kind(); }
 
   // The keyboard.
@@ -113,9 +120,11 @@ class TerminalSession {
   void take_signals();
   void repaint_if_needed();
   void settle_input();
+  // Acts on the terminal's answers that came (not while a child has it).
+  void take_answers();
   // What show() writes; empty when the terminal shows the latest frame.
   std::string pending_bytes();
-  void publish_reset() { (void)output_.publish_reset(state_ == State::too_small); }
+  void publish_reset();
   void check_size();
 
   int tty_;
@@ -125,6 +134,14 @@ class TerminalSession {
   SignalGuard signals_;
   TerminalInput input_;
   TerminalOutput output_;
+  TerminalAsFound as_found_;
+  bool start_cursor_known_ = false;
+  bool shown_ = false;        // the first screen has gone out
+  bool later_asked_ = false;  // the questions that follow it
+  bool all_answered_ = false;
+  // The modes and colours were given back (a stop): they go on again with
+  // the next write.
+  bool modes_given_back_ = false;
   State state_ = State::drawing;
   Position start_cursor_{};
   std::optional<Position> child_cursor_;
