@@ -30,12 +30,13 @@ else
   echo 'Demo board: the answers that fit are C:\PCB, C:\PCB\GEN and C:\PPE.'
 fi
 # A run that did not install ends with status 1 and says why on standard
-# error; the record is shown either way.
+# error; the entry is shown either way.
+# What the entry held is said before the run; after it, one line below the
+# outcome line (row 24 of the final screen), so that the 25 rows stay whole.
+printf 'Entry 418 of %s before: %s\n' "$pcbtext" "$before"
 status=0
 "$build/bin/ivra-install" || status=$?
 
 after=$("$build/bin/rdpcbtxt" "$pcbtext" 418)
-printf 'The installer ended with exit status %d.\n' "$status"
-printf 'Record 418 of %s before: %s\n' "$pcbtext" "$before"
-printf 'Record 418 of %s after:  %s\n' "$pcbtext" "$after"
+printf 'Exit status %d; entry 418 now: %s\n' "$status" "$after" | cut -c 1-79
 exit "$status"

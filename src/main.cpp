@@ -17,6 +17,7 @@
 
 #include "cli/program_options.hpp"
 #include "installer/driver.hpp"
+#include "installer/ending.hpp"
 #include "message/escaped.hpp"
 #include "options/answer_keys.hpp"
 #include "options/board_checks.hpp"
@@ -47,10 +48,11 @@ namespace {
 using namespace ivra::platform;
 
 // The outcome line as standard error shows it: UTF-8; on a terminal from
-// the first column of the row the cursor is on, cut to fit that row, and
-// the rest of the row cleared, so that the final screen above it stays as
-// drawn and what the screen showed there does not read as part of the
-// line. Anywhere else (a file, a pipe, a script) the line is whole.
+// the first column of the row the hand-back left the cursor on (the row
+// below the screen as drawn, kept for the prompt), fitted to that row, and
+// the rest of the row cleared, so that what the screen showed there does
+// not read as part of the line. Anywhere else (a file, a pipe, a script)
+// the line is whole.
 std::string shown_line(const ivra::installer::Outcome& outcome) {
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   std::string line = terminal ? "\r" : "";
@@ -225,6 +227,9 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   // The session hands the terminal back when it goes out of scope, after the
   // installer's end; signals and crashes are its guard's business.
   posix::TerminalSession session(tty, kind);
+  // The outcome line takes the row the result screens leave for the
+  // prompt, whatever the ending: below the screen as drawn, never over it.
+  session.set_prompt_row(ivra::installer::kPromptRow, ::isatty(STDERR_FILENO) != 0);
   posix::PosixDisplay display(session);
   posix::PosixKeyboard terminal_keys(session);
   // Answers given as options are typed in place of the operator's keys.
@@ -249,7 +254,12 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
   FarewellLauncher launcher(run_launcher.get(), board, run.request.job, run.note);
   publish_farewells(board, ivra::installer::OutcomeKind::killed, run.request.job);
   Platform platform{display, keyboard, keys_streams, busy, launcher};
-  return ivra::installer::run_installer(platform, run.request);
+  auto outcome = ivra::installer::run_installer(platform, run.request);
+  // A dry run's preview comes first, below the echo of its command, and the
+  // line after it.
+  if (outcome.kind == ivra::installer::OutcomeKind::dry_run)
+    session.set_prompt_row(ivra::installer::kPromptRow, false);
+  return outcome;
 }
 
 // The outcome line goes out after the terminal has been handed back, in
@@ -259,6 +269,7 @@ int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions
            const ivra::options::BoardChecksOnDisk& checks, const posix::PosixStreams& streams) {
   outcome.dry_run = options.dry_run;
   ivra::look_for_ppe(outcome);
+  ivra::note_drive_mapping(outcome);
   const ivra::options::Observed seen = ivra::options::observe_end(outcome, checks);
   bool line_ended = streams.line_ended();
   if (outcome.kind == ivra::installer::OutcomeKind::dry_run && !options.quiet) {
@@ -337,6 +348,11 @@ int main(int argc, char** argv) {
           "                 key is read, even on a terminal; only the outcome line\n"
           "  --json         after the run, the outcome as one JSON object on one\n"
           "                 line of standard output (fields in ivra-install(1))\n"
+          "\n"
+          "Environment: COMSPEC names the command interpreter; ivra-command maps each\n"
+          "DOS drive to the host folder in IVRA_DRIVE_C (any letter; the current\n"
+          "drive, IVRA_CURRENT_DRIVE or else C:, is the host's / when it has none);\n"
+          "IVRA_COLOURS=16 or 24bit chooses the colours.\n"
           "\n"
           "Exit status: 0 the board ends as asked, changed or already so (a dry run:\n"
           "it would); 1 it does not, or refused at the start; 2 a usage error;\n"

@@ -110,6 +110,8 @@ DriveMap DriveMap::from_variables(const Lookup& lookup, std::string working_fold
   char current = 'C';
   if (auto value = lookup("IVRA_CURRENT_DRIVE")) {
     std::string_view drive = *value;
+    if (drive.empty())
+      throw ToolError("IVRA_CURRENT_DRIVE is set but empty; set it to a drive letter or unset it");
     if (drive.size() == 2 && drive[1] == ':') drive.remove_suffix(1);
     if (drive.size() != 1 || !is_letter(drive[0])) throw ToolError("Invalid drive");
     current = upper(drive[0]);

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
       .help =
           "Lays out a small demo board in FOLDER, to be used as drive C:\n"
           "(IVRA_DRIVE_C=FOLDER): C:\\PCB\\MKPCBTXT (a copy of the program MKPCBTXT),\n"
-          "C:\\PCB\\GEN\\PCBTEXT with 780 records, and C:\\PPE\\IVRA.PPE. FOLDER must be\n"
+          "C:\\PCB\\GEN\\PCBTEXT with 780 entries, and C:\\PPE\\IVRA.PPE. FOLDER must be\n"
           "empty or missing; anything else is refused and left as it is.\n",
       .min_operands = 2,
       .max_operands = 2};

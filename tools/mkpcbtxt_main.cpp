@@ -42,10 +42,10 @@ std::size_t record_number(std::string_view digits) {
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (digits.empty() || end != digits.data() + digits.size() ||
       (error != std::errc() && error != std::errc::result_out_of_range)) {
-    throw ToolError("\"" + std::string(digits) + "\" is not a record number");
+    throw ToolError("\"" + std::string(digits) + "\" is not an entry number");
   }
   if (error == std::errc::result_out_of_range) {
-    throw ToolError("Record " + std::string(digits) + " is out of range");
+    throw ToolError("Entry " + std::string(digits) + " is out of range");
   }
   return number;
 }
@@ -57,11 +57,11 @@ int main(int argc, char** argv) {
       .name = "mkpcbtxt",
       .usage = "FILE /I:N \"TEXT\" | FILE /R:N",
       .help =
-          "/I:N sets the text of record N of the PCBTEXT file FILE, keeping its colour;\n"
-          "/R:N puts record N back, colour and text, as FILE.ORG keeps it. The first\n"
+          "/I:N sets the text of entry N of the PCBTEXT file FILE, keeping its colour;\n"
+          "/R:N puts entry N back, colour and text, as FILE.ORG keeps it. The first\n"
           "change keeps the file as it was then as FILE.ORG, never replaced; each\n"
           "change keeps the previous file as FILE.BAK, unless that is an earlier\n"
-          "tool's, which is left alone. A record that already holds the text is left\n"
+          "tool's, which is left alone. An entry that already holds the text is left\n"
           "alone. FILE is a DOS path; drives map to host folders through\n"
           "IVRA_DRIVE_C=/folder (any letter).\n",
       .min_operands = 0,
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   }
   // Which record was meant is anyone's guess; the second is not the text.
   if (twice) return ivra::cli::usage_error(kSynopsis, "/I: or /R: is given more than once");
-  if (!option) return ivra::cli::usage_error(kSynopsis, "no record given with /I:N or /R:N");
+  if (!option) return ivra::cli::usage_error(kSynopsis, "no entry given with /I:N or /R:N");
   const bool restore = record_option(*option) == 'R';
   const std::size_t wanted = restore ? 1 : 2;
   if (others.size() > wanted) {
@@ -103,16 +103,16 @@ int main(int argc, char** argv) {
                                                ivra::tools::system_write(), wait);
     const std::string shown = escaped_for_message(name);
     if (!result.changed) {
-      std::printf("Record %zu of %s already holds %s; nothing written\n", record, shown.c_str(),
+      std::printf("Entry %zu of %s already holds %s; nothing written\n", record, shown.c_str(),
                   restore ? "what the backups keep" : "that text");
     } else if (restore) {
       const std::size_t slash = result.kept_in.rfind('/');
       std::printf(
-          "Record %zu of %s put back from %s\n", record, shown.c_str(),
+          "Entry %zu of %s put back from %s\n", record, shown.c_str(),
           escaped_for_message(result.kept_in.substr(slash == std::string::npos ? 0 : slash + 1))
               .c_str());
     } else {
-      std::printf("Record %zu of %s changed\n", record, shown.c_str());
+      std::printf("Entry %zu of %s changed\n", record, shown.c_str());
     }
     if (!result.left_alone.empty()) {
       const std::size_t slash = result.left_alone.rfind('/');

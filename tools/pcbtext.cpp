@@ -20,14 +20,14 @@ std::string not_pcbtext(std::string_view name) {
 void PcbText::check_size(std::uintmax_t size, std::string_view name) {
   if (size == 0) throw ToolError(not_pcbtext(name) + "it is empty");
   if (size % kRecordSize != 0) {
-    throw ToolError(not_pcbtext(name) + "its size is not a whole number of 80-byte records");
+    throw ToolError(not_pcbtext(name) + "its size is not a whole number of 80-byte entries");
   }
 }
 
 void PcbText::check_header(std::string_view first_record, std::string_view name) {
   if (first_record.substr(std::min<std::size_t>(1, first_record.size()), kHeaderMark.size()) !=
       kHeaderMark) {
-    throw ToolError(not_pcbtext(name) + "its first record is not a PCBTEXT header");
+    throw ToolError(not_pcbtext(name) + "its first entry is not a PCBTEXT header");
   }
 }
 
@@ -52,9 +52,9 @@ std::string_view PcbText::text(std::size_t record) const {
 
 void PcbText::check_record(std::size_t record) const {
   if (record < 1 || record > last_record()) {
-    throw ToolError("Record " + std::to_string(record) + " is out of range: the file has " +
-                    (last_record() == 0 ? std::string("no records after its header")
-                                        : "records 1 to " + std::to_string(last_record())));
+    throw ToolError("Entry " + std::to_string(record) + " is out of range: the file has " +
+                    (last_record() == 0 ? std::string("no entries after its header")
+                                        : "entries 1 to " + std::to_string(last_record())));
   }
 }
 
@@ -63,7 +63,7 @@ std::string_view fitting_text(std::string_view text) {
   text = strip_trailing_blanks(text);
   if (text.size() > kTextSize) {
     throw ToolError("The text is " + std::to_string(text.size()) +
-                    " bytes long; a record holds at most 79");
+                    " bytes long; an entry holds at most 79");
   }
   return text;
 }
@@ -76,7 +76,7 @@ void PcbText::set_text(std::size_t record, std::string_view text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 32) {
       throw ToolError("The text holds control byte " + std::to_string(byte) + " at position " +
-                      std::to_string(i + 1) + "; a record holds printable text only");
+                      std::to_string(i + 1) + "; an entry holds printable text only");
     }
   }
   std::string padded(text);

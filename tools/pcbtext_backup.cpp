@@ -71,11 +71,11 @@ std::string checked_backup(const std::string& backup, const PcbText& now,
   }
   const std::string& file = now.bytes();
   if (bytes.compare(0, kRecordSize, file, 0, kRecordSize) != 0) {
-    throw fault(BackupFault::other_layout, "its header record differs from the file's");
+    throw fault(BackupFault::other_layout, "its header entry differs from the file's");
   }
   if (bytes.size() != file.size()) {
     throw fault(BackupFault::other_layout,
-                "it has records 1 to " + std::to_string(bytes.size() / kRecordSize - 1) +
+                "it has entries 1 to " + std::to_string(bytes.size() / kRecordSize - 1) +
                     ", the file 1 to " + std::to_string(now.last_record()));
   }
   if (record) {
@@ -84,7 +84,7 @@ std::string checked_backup(const std::string& backup, const PcbText& now,
       if (bytes.compare(other * kRecordSize, kRecordSize, file, other * kRecordSize, kRecordSize) !=
           0) {
         throw fault(BackupFault::other_records,
-                    "its record " + std::to_string(other) + " differs from the file's");
+                    "its entry " + std::to_string(other) + " differs from the file's");
       }
     }
   }

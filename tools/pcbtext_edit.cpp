@@ -105,7 +105,7 @@ EditResult restore_record(const std::string& path, std::string_view name, std::s
         file.check_record(record);
         const std::optional<KeptRecord> kept = kept_record(file_path, file, record);
         if (!kept) {
-          throw ToolError("No backup of " + std::string(name) + " keeps record " +
+          throw ToolError("No backup of " + std::string(name) + " keeps entry " +
                           std::to_string(record) + "; it is left as it is");
         }
         file.set_kept_record(record, kept->colour, kept->text);

@@ -60,10 +60,10 @@ std::size_t record_number(std::string_view digits, std::optional<std::size_t> la
   const bool number =
       !digits.empty() && end == digits.data() + digits.size() && error == std::errc();
   if (!last && !number) {
-    throw ToolError("\"" + std::string(digits) + "\" is not a record number");
+    throw ToolError("\"" + std::string(digits) + "\" is not an entry number");
   }
   if (last && (!number || record > *last)) {
-    throw ToolError("There is no record " + std::string(digits) + ": the file has records 0 to " +
+    throw ToolError("There is no entry " + std::string(digits) + ": the file has entries 0 to " +
                     std::to_string(*last));
   }
   return record;
@@ -86,7 +86,7 @@ void print_earliest(const ivra::tools::DriveMap& drives, std::string_view name,
   const auto kept =
       ivra::tools::earliest_kept_record(drives.resolve(name), name, record, lock_wait());
   if (!kept) {
-    throw ToolError("No backup of " + std::string(name) + " keeps record " + std::string(digits));
+    throw ToolError("No backup of " + std::string(name) + " keeps entry " + std::string(digits));
   }
   print_text(kept->text);
 }
@@ -109,7 +109,7 @@ void write_listing(const ivra::tools::PcbText& file) {
   ::umask(mask);
   ivra::tools::write_file_atomically(std::string(kListingName), ivra::tools::listing(file),
                                      0666 & ~mask, ivra::tools::system_write());
-  std::printf("Listing of %zu records written to %s\n", file.last_record() + 1,
+  std::printf("Listing of %zu entries written to %s\n", file.last_record() + 1,
               escaped_for_message(written).c_str());
 }
 
@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
           "Reads the PCBTEXT file FILE, a DOS path; drives map to host folders\n"
           "through IVRA_DRIVE_C=/folder (any letter).\n"
           "  rdpcbtxt FILE        writes the listing PCBTEXT.LST in the current folder\n"
-          "  rdpcbtxt FILE N      prints the text of record N\n"
-          "  rdpcbtxt FILE N /O   prints the earliest text of record N that the backups\n"
+          "  rdpcbtxt FILE N      prints the text of entry N\n"
+          "  rdpcbtxt FILE N /O   prints the earliest text of entry N that the backups\n"
           "                       of FILE keep (FILE.ORG, when it is a backup of FILE)\n",
       .min_operands = 1,
       .max_operands = 3};
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   if (operands.size() > 2) return ivra::cli::usage_error(kSynopsis, "too many arguments");
   if (operands.empty()) return ivra::cli::usage_error(kSynopsis, "no file given");
   if (earliest && operands.size() != 2)
-    return ivra::cli::usage_error(kSynopsis, "/O needs a record number N");
+    return ivra::cli::usage_error(kSynopsis, "/O needs an entry number N");
   try {
     const ivra::tools::DriveMap drives = ivra::tools::DriveMap::from_environment();
     if (earliest) {

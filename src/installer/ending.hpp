@@ -12,6 +12,10 @@ namespace ivra::installer {
 // the exit status to main. Nothing catches it on the way.
 struct ProgramEnded {};
 
+// The row both result screens leave the cursor on, for the system prompt;
+// the outcome line takes it on a terminal after every other ending too.
+inline constexpr int kPromptRow = 23;
+
 // The program's module name in the failure report, an eight-character field.
 inline constexpr std::string_view kModuleName = "IVRAINST";
 

@@ -103,13 +103,13 @@ void run_command_screens(console::Console& console, InstallerState& state,
 
 void success_screen(console::Console& console) {
   draw_credit_box(console, 8, CpString(kStatusSuccess));
-  console.move_cursor(23);
+  console.move_cursor(kPromptRow);
   end_program(console, false);
 }
 
 void abort_screen(console::Console& console) {
   draw_credit_box(console, 12, CpString(kStatusAbort));
-  console.move_cursor(23);
+  console.move_cursor(kPromptRow);
   end_program(console, false);
 }
 

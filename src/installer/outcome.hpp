@@ -81,6 +81,12 @@ struct Outcome {
   // what it holds at the end.
   std::optional<std::string> entry_now;
   std::string entry_problem;
+  // The utility not found on a drive that has no folder of its own (no
+  // IVRA_DRIVE_ variable for it): that drive's letter.
+  char unmapped_drive = 0;
+  // The interpreter's drive error: what in the drive variables it was given
+  // stops it ("IVRA_CURRENT_DRIVE is empty"), when that can be told.
+  std::string drive_problem;
 };
 
 // What became of the board, for a script: the run changed it as asked,
@@ -121,9 +127,11 @@ std::string first_words(const Outcome& outcome);
 inline constexpr std::size_t kTerminalLineColumns = 79;
 
 // outcome_line in at most `columns`: when it is longer, the command at its
-// end is cut (its end replaced by "...") or left out, so that what happened
-// stays whole where it can. The full line is what standard error gets when
-// it is not a terminal, where a script reads it.
+// end is cut (its end replaced by "...") or left out; when that is not
+// enough, the reason is told in its short form, the names in it (a path,
+// an answer, what COMSPEC says) shortened in their middle, so that the
+// cause is never cut. The full line is what standard error gets when it is
+// not a terminal, where a script reads it.
 std::string fitted_line(const Outcome& outcome, std::size_t columns);
 
 }  // namespace ivra::installer

@@ -21,7 +21,7 @@ EntryNow read_entry(const std::string& path, const std::string& name) {
     const tools::LockedFile file(path, name);
     const tools::PcbText text = tools::read_pcbtext(file, name);
     if (text.last_record() < kHookEntry) {
-      now.problem = "it has records 1 to " + std::to_string(text.last_record()) + " only";
+      now.problem = "it has entries 1 to " + std::to_string(text.last_record()) + " only";
       return now;
     }
     now.text = std::string(text.text(kHookEntry));
@@ -71,7 +71,7 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
     const tools::PcbText now = tools::read_pcbtext(file, text_file);
     if (now.last_record() < kHookEntry) {
       return refuse(NoEarlierText::unreadable_file,
-                    whose + " cannot be read: it has records 1 to " +
+                    whose + " cannot be read: it has entries 1 to " +
                         std::to_string(now.last_record()) + " only");
     }
     std::optional<tools::KeptRecord> kept;

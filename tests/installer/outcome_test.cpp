@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace ivra::installer {
@@ -63,8 +64,11 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
       {127, R"(the command interpreter found no C:\PCB\mkpcbtxt)"},
       {126, R"(the command interpreter could not start C:\PCB\mkpcbtxt)"},
       {125, "the command interpreter could not take the command apart"},
-      {124, R"(the command interpreter ended C:\PCB\mkpcbtxt when it ran past its time)"},
-      {123, "the command interpreter met a drive with no folder mapped to it"},
+      {124, R"(the command interpreter ended C:\PCB\mkpcbtxt when it ran past its time )"
+            "(IVRA_DOS_TIMEOUT sets it)"},
+      {123,
+       "the command interpreter met a drive with no folder mapped to it (IVRA_DRIVE_<letter> and "
+       "IVRA_CURRENT_DRIVE map them)"},
       {122, "the command interpreter could not open the command's redirection"},
       {121, "the board's text utility ended with status 121"},
   };
@@ -192,12 +196,21 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
     // On a terminal every line fits its row, what happened first.
     const std::string fitted = fitted_line(c.outcome, kTerminalLineColumns);
     EXPECT_LE(fitted.size(), kTerminalLineColumns) << c.line;
+    const std::string tail = ": " + kCommand;
+    const bool command_last = c.line.ends_with(tail);
+    const std::string without_command =
+        command_last ? c.line.substr(0, c.line.size() - tail.size()) : std::string();
     if (c.line.size() <= kTerminalLineColumns) {
       EXPECT_EQ(fitted, c.line);
-    } else if (fitted.size() == kTerminalLineColumns) {
-      EXPECT_EQ(fitted, c.line.substr(0, kTerminalLineColumns - 3) + "...");
+    } else if (command_last && without_command.size() <= kTerminalLineColumns) {
+      // The command gives way first: cut, or left out.
+      EXPECT_TRUE(fitted == c.line.substr(0, kTerminalLineColumns - 3) + "..." ||
+                  fitted == without_command)
+          << fitted;
+      EXPECT_TRUE(fitted.starts_with(without_command)) << fitted;
     } else {
-      EXPECT_EQ(fitted, c.line.substr(0, c.line.size() - kCommand.size() - 2));
+      // Then the wording: its short form, never cut at its end.
+      EXPECT_FALSE(fitted.ends_with("...")) << fitted;
     }
   }
 }
@@ -280,6 +293,121 @@ TEST(Outcome, EachEndHasItsChangeItsReasonAndItsFirstWords) {
   EXPECT_EQ(reason_code(failed), "utility-failed");
   failed.interpreter_failed = true;
   EXPECT_EQ(reason_code(failed), "utility-not-found");
+}
+
+// On a terminal's row the cause stays whole for every reason at its
+// longest: the command gives way first, then the wording (a short form),
+// then the names in it lose their middle; the end of the line is never cut.
+TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
+  const std::string long_dir = "C:\\BOARDS\\" + std::string(60, 'N') + "\\UTIL\\";
+  const std::string answer = "C:\\" + std::string(240, 'A') + "|\\";
+  struct Case {
+    std::string name;
+    Outcome outcome;
+    std::vector<std::string> cause;  // each in the fitted line
+  };
+  std::vector<Case> cases;
+  auto add = [&](std::string name, OutcomeKind kind, auto&& fill, std::vector<std::string> cause) {
+    Outcome o = make(kind);
+    o.command = std::string(120, 'C');
+    o.utility = long_dir + "mkpcbtxt";
+    o.ppe_file = long_dir + "ivra.ppe";
+    o.interpreter = "/opt/" + std::string(80, 'i') + "/ivra-command";
+    o.signal = SIGPROF;           // the longest name among them
+    o.interpreter_failed = true;  // for the statuses of its own failures
+    fill(o);
+    cases.push_back({std::move(name), o, std::move(cause)});
+  };
+  auto none = [](Outcome&) {};
+  add("not found, no mapping", OutcomeKind::utility_failed,
+      [](Outcome& o) {
+        o.status = 127;
+        o.unmapped_drive = 'C';
+      },
+      {"found no", "\\mkpcbtxt", "on /", "IVRA_DRIVE_C"});
+  add("timed out", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 124; },
+      {"\\mkpcbtxt", "IVRA_DOS_TIMEOUT"});
+  add("cannot start", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 126; },
+      {"could not start", "\\mkpcbtxt"});
+  add("syntax", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 125; },
+      {"could not take the command apart"});
+  add("drive", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 123; },
+      {"IVRA_DRIVE_", "IVRA_CURRENT_DRIVE"});
+  add("drive, told", OutcomeKind::utility_failed,
+      [](Outcome& o) {
+        o.status = 123;
+        o.drive_problem = "IVRA_CURRENT_DRIVE names no drive";
+      },
+      {"IVRA_CURRENT_DRIVE names no drive"});
+  add("redirection", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 122; },
+      {"redirection"});
+  add("utility's status", OutcomeKind::utility_failed, [](Outcome& o) { o.status = 121; },
+      {"status 121"});
+  add("killed command", OutcomeKind::command_killed, [](Outcome& o) { o.leftovers = 2; },
+      {"signal 27", "killed"});
+  add("too long", OutcomeKind::command_too_long, [](Outcome& o) { o.command_size = 32767; },
+      {"32767 bytes", "124"});
+  add("answer", OutcomeKind::answer_refused,
+      [&](Outcome& o) {
+        o.question = 3;
+        o.refused = '|';
+        o.answer = answer;
+      },
+      {"third answer", "'|'", "|\\"});
+  add("answer's quote", OutcomeKind::answer_refused,
+      [&](Outcome& o) {
+        o.question = 2;
+        o.refused = '"';
+        o.answer = "\"" + answer;
+      },
+      {"second answer", "'\"'", "|\\"});
+  add("interpreter refused", OutcomeKind::interpreter_refused,
+      [](Outcome& o) { o.error = ENAMETOOLONG; },
+      {"COMSPEC", "/ivra-command", std::strerror(ENAMETOOLONG)});
+  add("no resources", OutcomeKind::no_resources, [](Outcome& o) { o.error = EAGAIN; },
+      {"-command", std::strerror(EAGAIN)});
+  add("answers ended", OutcomeKind::answers_ended, [](Outcome& o) { o.question = 2; },
+      {"standard input", "second"});
+  add("ending signal", OutcomeKind::ending_signal, none, {"signal 27", "the command"});
+  add("killed", OutcomeKind::killed, none, {"signal 27"});
+  add("killed after install", OutcomeKind::killed_after_install, none, {"installed", "signal 27"});
+  add("killed outright, read back", OutcomeKind::killed,
+      [](Outcome& o) {
+        o.text_file = "C:\\" + std::string(60, 'T') + "\\PCBTEXT";
+        o.entry_now = std::string(79, 'e');
+      },
+      {"signal 27", "entry 418 holds \"eee", "eee\""});
+  add("killed outright, unread", OutcomeKind::killed_after_install,
+      [](Outcome& o) {
+        o.text_file = "C:\\PCB\\GEN\\PCBTEXT";
+        o.entry_problem = "C:\\PCB\\GEN\\PCBTEXT is still locked after 30 seconds";
+      },
+      {"installed", "signal 27", "entry 418 unread"});
+  add("failure", OutcomeKind::failed, [](Outcome& o) { o.failure = 16; },
+      {"16", "String formula too complex"});
+  add("PPE not found", OutcomeKind::installed, [](Outcome& o) { o.ppe = PpeCheck::not_found; },
+      {"installed", "\\ivra.ppe", "not found"});
+  add("PPE not looked for", OutcomeKind::installed,
+      [](Outcome& o) {
+        o.ppe = PpeCheck::unknown;
+        o.ppe_check_error = "IVRA_CURRENT_DRIVE is set but empty; set it to a drive letter";
+      },
+      {"installed", "PPE", "IVRA_CURRENT_DRIVE", "letter"});
+  add("uninstalled", OutcomeKind::installed,
+      [](Outcome& o) {
+        o.job = Job::uninstall;
+        o.text_file = "C:\\" + std::string(70, 'T') + "\\PCBTEXT";
+        o.new_text = std::string(70, 'x') + " the end";
+      },
+      {"uninstalled", "418", "the end\" again"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fitted = fitted_line(c.outcome, kTerminalLineColumns);
+    EXPECT_LE(fitted.size(), kTerminalLineColumns) << fitted;
+    EXPECT_FALSE(fitted.ends_with("...")) << fitted;
+    for (const std::string& part : c.cause)
+      EXPECT_NE(fitted.find(part), std::string::npos) << "\"" << part << "\" lost: " << fitted;
+  }
 }
 
 // The longest command there is (124 bytes with its redirection) still

@@ -378,18 +378,29 @@ TEST(TerminalSession, AsksTheTerminalForItsColoursWhereCOLORTERMDidNotCome) {
 }
 
 TEST(TerminalSession, TheRefusalInTmuxSaysHowToGetThe25thRow) {
+  // Only where turning the status line off gives the row: it is on, and
+  // the window is one row short of the screen.
+  const struct {
+    bool status_on;
+    WindowSize size;
+    bool hint;
+  } cases[] = {
+      {true, {24, 80}, true},  {false, {24, 80}, false}, {true, {23, 80}, false},
+      {true, {24, 79}, false}, {false, {20, 70}, false}, {true, {25, 80}, false},
+  };
+  for (const auto& c : cases) {
+    const std::string hint = tmux_row_hint(c.status_on, c.size);
+    EXPECT_EQ(hint.find("tmux set status off") != std::string::npos, c.hint)
+        << c.size.cols << "x" << c.size.rows << (c.status_on ? " status on" : "") << ": " << hint;
+  }
+  EXPECT_NE(tmux_row_hint(true, {24, 80}).find("1 row taller"), std::string::npos);
   FakeTerminal term({Position{1, 1}});
-  const char* tmux = "/tmp/tmux-0/default,99,0";
   term.resize(24, 80);
-  const auto in_tmux = size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux});
-  ASSERT_TRUE(in_tmux);
-  EXPECT_NE(in_tmux->find("tmux set status off"), std::string::npos) << *in_tmux;
-  EXPECT_NE(in_tmux->find("1 row taller"), std::string::npos) << *in_tmux;
   const auto elsewhere = size_refusal(term.tty(), {"xterm", nullptr, nullptr, nullptr});
   ASSERT_TRUE(elsewhere);
   EXPECT_EQ(elsewhere->find("tmux"), std::string::npos) << *elsewhere;
   term.resize(25, 80);
-  EXPECT_FALSE(size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, tmux}));
+  EXPECT_FALSE(size_refusal(term.tty(), {"tmux-256color", nullptr, nullptr, "/tmp/tmux-0/x,9,0"}));
 }
 
 }  // namespace

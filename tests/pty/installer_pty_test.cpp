@@ -339,7 +339,7 @@ void expect_handed_back_at_waits(int signo, const std::function<void(PtyRun&)>& 
         << "wait status " << *pty.status();
     EXPECT_EQ(mode_differences(before, pty.mode()), "");
     // The screen stays as drawn, and the line saying what happened takes
-    // the row the model has the cursor on.
+    // row 23, below it.
     const std::string line = "ivra-install: not installed: ended by signal " +
                              std::to_string(signo) + " (" + strsignal(signo) + ")";
     EXPECT_TRUE(await_last_screen(pty, expected.waits[wait], line, false, kEarlier));
@@ -414,9 +414,10 @@ TEST_P(EndToEndSignal, AnEndWhileTheCommandRunsIsPassedOnAndWaitedFor) {
   std::getline(mark, passed);
   EXPECT_EQ(passed, sigabbrev_np(GetParam())) << "the interpreter did not get the signal";
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
-  // The line stands where the cursor was left, in the terminal's own colours.
-  const std::string said = "ivra-install: not installed: ended by signal " +
-                           std::to_string(GetParam()) + " (" + strsignal(GetParam()) + ")";
+  // The line stands on a row of its own, in the terminal's own colours.
+  // On a row, a long signal name gives way to the number.
+  const std::string said =
+      "ivra-install: not installed: ended by signal " + std::to_string(GetParam());
   const std::u32string line(said.begin(), said.end());
   EXPECT_TRUE(pty.wait_until([&] {
     for (int row = 1; row <= platform::kRows; ++row) {
@@ -450,6 +451,148 @@ TEST(FinalScreen, StaysAsDrawnUnderTheLineWithTheLongestCommand) {
     PtyRun pty(options(scenario, false));
     EXPECT_TRUE(play(pty, scenario, expected, false, kEarlier));
     EXPECT_EQ(pty.screen().cursor(), (platform::Position{24, 1}));
+  }
+}
+
+// Types a scenario that ends in a break: each wait's keys once its screen
+// shows, and the last (for the key prompt) again and again, since the
+// prompt drops what is typed during its delay, until the program ends.
+testing::AssertionResult type_through_break(PtyRun& pty, const Scenario& broken,
+                                            const ModelRun& expected) {
+  const std::size_t last = broken.typed.size() - 1;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (!await_screen(pty, expected.waits[i], false, kEarlier))
+      return testing::AssertionFailure()
+             << "wait " << i + 1 << ":\n"
+             << screen_differences(pty.screen(), expected.waits[i], false, kEarlier);
+    pty.type(broken.typed[i]);
+  }
+  if (!await_screen(pty, expected.waits[last], false, kEarlier))
+    return testing::AssertionFailure() << "no key prompt";
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (!pty.exited()) {
+    if (std::chrono::steady_clock::now() > until)
+      return testing::AssertionFailure() << "the key prompt did not end";
+    pty.type(broken.typed[last]);
+    pty.wait_until([&] { return pty.exited(); }, milliseconds(100));
+  }
+  return testing::AssertionSuccess();
+}
+
+// A break at each question: the screen stays as drawn, cell for cell (the
+// credit box's bottom frame on row 6 under the key prompt included), the
+// line takes row 23 and the prompt comes below it.
+TEST(FinalScreen, StaysWholeUnderTheLineAfterABreakAtEachQuestion) {
+  for (std::size_t question = 1; question <= 3; ++question) {
+    SCOPED_TRACE("question " + std::to_string(question));
+    Scenario broken{"a break", {"x"}};
+    for (std::size_t i = 1; i < question; ++i) broken.typed.push_back(kFullRun.typed[i]);
+    broken.typed.emplace_back("C:\\PC\x03");
+    broken.typed.emplace_back("y");  // for the key prompt
+    const ModelRun expected = run_model(broken, cursor_after(kEarlier));
+    ASSERT_EQ(expected.waits.size(), broken.typed.size()) << "the model waited for keys elsewhere";
+    ASSERT_EQ(expected.launches, 0);
+    PtyRun pty(options(broken, false));
+    ASSERT_TRUE(type_through_break(pty, broken, expected));
+    EXPECT_TRUE(await_end(pty, expected, false, kEarlier));
+    EXPECT_EQ(pty.screen().cursor(), (platform::Position{24, 1}));
+  }
+}
+
+// The installer run with its standard error or output sent to a file, the
+// other streams on the terminal.
+PtyOptions redirected(const Scenario& scenario, int fd, const std::string& file) {
+  PtyOptions o = options(scenario, false);
+  o.args = {"-c", "exec \"$0\" " + std::to_string(fd) + ">\"$1\"", o.program, file};
+  o.program = "/bin/sh";
+  return o;
+}
+
+std::string read_whole(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// With standard error redirected the terminal gets nothing after the end:
+// a break leaves the screen and the cursor as the key prompt left them; a
+// signal, which no screen of the installer's ends on, leaves the cursor at
+// the start of row 23, below the screen. The file gets the whole line.
+TEST(FinalScreen, WithStandardErrorRedirectedNothingIsAdded) {
+  const InterpreterFolder folder("exit 0\n");
+  const std::string file = folder.dir + "/err";
+  {
+    SCOPED_TRACE("a break at the second question");
+    const Scenario broken{"a break", {"x", "C:\\PCB\r", "C:\\PC\x03", "y"}};
+    const ModelRun expected = run_model(broken, cursor_after(kEarlier));
+    PtyRun pty(redirected(broken, 2, file));
+    ASSERT_TRUE(type_through_break(pty, broken, expected));
+    ASSERT_EQ(expected.end.cursor, (platform::Position{6, 1}));
+    EXPECT_TRUE(pty.wait_until([&] {
+      return screen_differences(pty.screen(), expected.end, false, kEarlier).empty() &&
+             pty.screen().cursor() == expected.end.cursor && pty.screen().cursor_visible();
+    })) << screen_differences(pty.screen(), expected.end, false, kEarlier)
+        << "cursor at " << pty.screen().cursor().row << "," << pty.screen().cursor().col;
+    EXPECT_EQ(read_whole(file),
+              "ivra-install: not installed: stopped by Ctrl+C at the second question\n");
+  }
+  {
+    SCOPED_TRACE("SIGTERM in the first field");
+    const ModelRun expected = run_model(kFullRun, cursor_after(kEarlier));
+    PtyRun pty(redirected(kFullRun, 2, file));
+    ASSERT_TRUE(await_screen(pty, expected.waits[0], false, kEarlier));
+    pty.type(kFullRun.typed[0]);
+    ASSERT_TRUE(await_wait(pty, expected.waits[1], false, kEarlier));
+    pty.signal(SIGTERM);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    EXPECT_TRUE(pty.wait_until([&] {
+      return screen_differences(pty.screen(), expected.waits[1], false, kEarlier).empty() &&
+             pty.screen().cursor() == platform::Position{23, 1} && pty.screen().cursor_visible();
+    })) << screen_differences(pty.screen(), expected.waits[1], false, kEarlier)
+        << "cursor at " << pty.screen().cursor().row << "," << pty.screen().cursor().col;
+    EXPECT_EQ(read_whole(file), "ivra-install: not installed: ended by signal 15 (Terminated)\n");
+  }
+}
+
+// With standard output redirected the screen is drawn blind (blank) and
+// the text goes to the file; the run still ends with the cursor at a row's
+// start: below the line on row 23, or at row 23's start with standard error
+// redirected too.
+TEST(RedirectedOutput, LeavesTheCursorAtARowStart) {
+  const InterpreterFolder folder("exit 0\n");
+  const std::string out = folder.dir + "/out";
+  const std::string err = folder.dir + "/err";
+  const struct {
+    const char* name;
+    std::string shell;
+    platform::Position cursor;
+    bool line_shown;
+  } cases[] = {
+      {"standard output", "exec \"$0\" >\"$1\"", {24, 1}, true},
+      {"both", "exec \"$0\" >\"$1\" 2>\"$2\"", {23, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyOptions o = options(kFullRun, false);
+    o.args = {"-c", c.shell, o.program, out, err};
+    o.program = "/bin/sh";
+    PtyRun pty(o);
+    // Nothing shows while the keys are awaited: they are typed ahead, all
+    // at once, when the program first waits.
+    ASSERT_TRUE(pty.wait_until([&] { return pty.waiting(); }));
+    std::string typed;
+    for (const auto& keys : kFullRun.typed) typed += keys;
+    pty.type(typed);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 0);
+    EXPECT_TRUE(pty.wait_until([&] { return pty.screen().cursor() == c.cursor; }))
+        << "cursor at " << pty.screen().cursor().row << "," << pty.screen().cursor().col;
+    const auto blank = [&](int row, int col) {
+      const char32_t ch = pty.screen().cell(row, col).ch;
+      return ch == 0 || ch == U' ';
+    };
+    EXPECT_TRUE(blank(1, 1)) << "the shell's lines were not cleared";
+    EXPECT_EQ(!blank(23, 1), c.line_shown);
+    EXPECT_NE(read_whole(out).find("C:\\PCB\\PPE"), std::string::npos);
   }
 }
 
@@ -564,8 +707,9 @@ TEST_P(CommandTreeEndedBySignal, NothingOfTheCommandOutlivesTheInstaller) {
   EXPECT_TRUE(board.unchanged());
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   const std::string number = std::to_string(GetParam());
+  // On a row, a long signal name gives way to the number.
   EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: ended by signal " +
-                                           std::u32string(number.begin(), number.end()) + U" ("))
+                                           std::u32string(number.begin(), number.end())))
       << "no outcome line";
 }
 
@@ -589,10 +733,14 @@ TEST(KilledOutright, WhileTheCommandRunsItsTreeIsEndedAndEntry418ReadBack) {
   EXPECT_TRUE(board.unchanged());
   EXPECT_EQ(mode_differences(before, pty.mode()), "");
   EXPECT_TRUE(pty.screen().cursor_visible());
-  // Cut to the row on a terminal; the whole line is the one without.
+  // Fitted to the row on a terminal, what entry 418 holds kept; the whole
+  // line is the one without.
   EXPECT_TRUE(shows_line_starting(
-      pty, U"ivra-install: not installed: ended by signal 9 (Killed); entry 418 of C:\\PCB"))
+      pty, U"ivra-install: not installed: ended by signal 9; entry 418 holds \"Press ("))
       << "no outcome line";
+  // On row 23, below the screen, as after every ending, the prompt below it.
+  EXPECT_EQ(pty.screen().cell(23, 1).ch, U'i');
+  EXPECT_EQ(pty.screen().cursor(), (platform::Position{24, 1}));
 }
 
 // The interpreter killed from outside: what it started is killed with it,
@@ -617,7 +765,7 @@ TEST(CommandTree, AKilledInterpretersUtilityDoesNotRunOn) {
       << "wait status " << *pty.status();
   EXPECT_TRUE(gone(utility)) << "the utility runs on";
   EXPECT_TRUE(board.unchanged());
-  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: the command interpreter "));
+  EXPECT_TRUE(shows_line_starting(pty, U"ivra-install: not installed: "));
 }
 
 // A utility that ignores the termination finishes its work within the

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty/pty_run.hpp"
@@ -114,6 +116,45 @@ TEST(OptionsOnATerminal, QuietDrawsNothingAndLeavesTheTerminalAsItWas) {
     EXPECT_EQ(bytes.find('\x1b'), bytes.find("\x1b[K\r\n")) << bytes;
     EXPECT_EQ(bytes.find("\x1b[K\r\n") + 5, bytes.size()) << bytes;
     EXPECT_EQ(mode_differences(pty.mode_at_start(), pty.mode()), "");
+  }
+}
+
+// The drive variables the command interpreter was given, told on row 23
+// when they are why the utility was not found or a drive failed.
+TEST(OptionsOnATerminal, TheDriveMappingIsToldWhenItIsTheCause) {
+  const struct {
+    const char* name;
+    std::string utility_dir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    std::u32string told;
+  } cases[] = {
+      {"C: without a folder", "C:\\PCB", {{"IVRA_DRIVE_C", std::nullopt}}, U"no IVRA_DRIVE_C"},
+      {"an empty current drive",
+       "C:\\PCB",
+       {{"IVRA_CURRENT_DRIVE", ""}},
+       U"IVRA_CURRENT_DRIVE is empty"},
+      {"D: without a folder",
+       "D:\\PCB",
+       {{"IVRA_DRIVE_C", "/nonexistent-board"}},
+       U"D: has no IVRA_DRIVE_D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Scenario s{
+        c.name, {"x", c.utility_dir + "\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}, IVRA_COMMAND_PATH};
+    PtyOptions options = options_for(s, false, kEarlier);
+    options.args = as_options(answers_of(s));
+    options.environment.emplace_back("IVRA_CURRENT_DRIVE", std::nullopt);
+    options.environment.emplace_back("IVRA_DRIVE_D", std::nullopt);
+    for (const auto& variable : c.environment) options.environment.push_back(variable);
+    PtyRun pty(options);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    EXPECT_TRUE(WIFEXITED(*pty.status()) && WEXITSTATUS(*pty.status()) == 1);
+    const bool told =
+        pty.wait_until([&] { return row(pty, 23).find(c.told) != std::u32string::npos; });
+    std::string shown;
+    for (const char32_t ch : row(pty, 23)) shown += ch < 128 ? static_cast<char>(ch) : '?';
+    EXPECT_TRUE(told) << "row 23: " << shown;
   }
 }
 

@@ -202,6 +202,37 @@ void PtyRun::send_due_replies() {
   }
 }
 
+void PtyRun::take_output(std::string_view bytes) {
+  show(bytes);
+  std::string replies = screen_.take_replies();
+  if (profile_) {
+    replies.clear();
+    for (const auto& sentinel : profile_->feed(bytes)) {
+      if (!profile_->answers_sentinel()) continue;
+      replies += sentinel.answers;
+      if (sentinel.cursor_asked) {
+        const platform::Position at = screen_.cursor();
+        replies += "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.col) + "R";
+      }
+      replies += "\x1b[?1;2c";
+    }
+  }
+  if (holding_) {
+    if (!replies.empty())
+      held_replies_.push_back({std::chrono::steady_clock::time_point::max(), std::move(replies)});
+  } else if (reply_link_rate_ > 0) {
+    // The link carries the output first; a reply can only start back
+    // once the query has crossed.
+    const auto now = std::chrono::steady_clock::now();
+    carried_at_ = std::max(carried_at_, now) +
+                  std::chrono::microseconds(static_cast<long long>(bytes.size()) * 10 *
+                                            1'000'000LL / reply_link_rate_);
+    if (!replies.empty()) held_replies_.push_back({carried_at_, std::move(replies)});
+  } else if (!replies.empty()) {
+    type(replies);
+  }
+}
+
 void PtyRun::pump(int timeout_ms) {
   if (!held_replies_.empty() &&
       held_replies_.front().due != std::chrono::steady_clock::time_point::max()) {
@@ -215,34 +246,16 @@ void PtyRun::pump(int timeout_ms) {
   if (ready <= 0) return;
   char buffer[8192];
   for (;;) {
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    show(std::string_view(buffer, static_cast<std::size_t>(n)));
-    std::string replies = screen_.take_replies();
-    if (profile_) {
-      replies.clear();
-      for (const auto& sentinel : profile_->feed(std::string_view(buffer, n))) {
-        if (!profile_->answers_sentinel()) continue;
-        replies += sentinel.answers;
-        if (sentinel.cursor_asked) {
-          const platform::Position at = screen_.cursor();
-          replies += "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.col) + "R";
-        }
-        replies += "\x1b[?1;2c";
-      }
-    }
-    if (holding_) {
-      if (!replies.empty())
-        held_replies_.push_back({std::chrono::steady_clock::time_point::max(), std::move(replies)});
-    } else if (reply_link_rate_ > 0) {
-      // The link carries the output first; a reply can only start back
-      // once the query has crossed.
-      const auto now = std::chrono::steady_clock::now();
-      carried_at_ = std::max(carried_at_, now) +
-                    std::chrono::microseconds(n * 10 * 1'000'000LL / reply_link_rate_);
-      if (!replies.empty()) held_replies_.push_back({carried_at_, std::move(replies)});
-    } else if (!replies.empty()) {
-      type(replies);
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    // Over a paced link a terminal reads the bytes in order and answers a
+    // query once it has crossed, not once the whole read has: one read may
+    // hold a query and the screen written after it. So the read is taken a
+    // slice at a time there, and each reply leaves after its own slice.
+    const std::size_t slice = reply_link_rate_ > 0 ? 32 : static_cast<std::size_t>(got);
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got); at += slice) {
+      take_output(
+          std::string_view(buffer + at, std::min(slice, static_cast<std::size_t>(got) - at)));
     }
   }
   Report r{};

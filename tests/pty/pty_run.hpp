@@ -113,6 +113,9 @@ class PtyRun {
   void pump(int timeout_ms);
   void show(std::string_view bytes);
   void send_due_replies();
+  // One piece of the program's output, read in order: shown, and answered
+  // as the terminal would.
+  void take_output(std::string_view bytes);
 
   struct HeldReply {
     std::chrono::steady_clock::time_point due;

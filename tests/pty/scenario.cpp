@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "installer/driver.hpp"
+#include "installer/ending.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/posix/input_decoder.hpp"
 #include "ppe_check.hpp"
@@ -164,8 +165,9 @@ struct EndScreen {
 
 EndScreen end_screen(const Snapshot& last, const std::string& outcome_line) {
   EndScreen end{last, {}, {}};
-  // From the first column of the cursor's row, and never past its end.
-  platform::Position at{last.cursor.row, 1};
+  // From the first column of the row left for the prompt, and never past
+  // its end.
+  platform::Position at{installer::kPromptRow, 1};
   for (char c : outcome_line) {
     if (at.col > platform::kCols) break;
     end.line.emplace_back(at, c);

@@ -100,8 +100,9 @@ testing::AssertionResult play(PtyRun& pty, const Scenario& scenario, const Model
 testing::AssertionResult await_end(PtyRun& pty, const ModelRun& model, bool truecolor,
                                    const std::string& earlier_output);
 // The screen a run leaves: `last`, then `outcome_line` written from the
-// first column of its cursor's row in the terminal's own colours, the rest
-// of that row cleared, and the cursor shown at the start of the next row.
+// first column of row 23 (the row the result screens leave for the prompt)
+// in the terminal's own colours, the rest of that row cleared, and the
+// cursor shown at the start of the row below.
 testing::AssertionResult await_last_screen(PtyRun& pty, const Snapshot& last,
                                            const std::string& outcome_line, bool truecolor,
                                            const std::string& earlier_output);

@@ -99,12 +99,21 @@ TEST_F(DosPathTest, NulIsTheNullDeviceInAnyCaseFolderAndExtension) {
 }
 
 TEST_F(DosPathTest, ADriveSetButEmptyIsAnErrorNamingIt) {
-  try {
-    drives({{"IVRA_DRIVE_D", ""}});
-    ADD_FAILURE() << "an empty IVRA_DRIVE_D was taken";
-  } catch (const ToolError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "IVRA_DRIVE_D is set but empty; set it to a host folder or unset it");
+  const struct {
+    const char* variable;
+    const char* error;
+  } cases[] = {
+      {"IVRA_DRIVE_D", "IVRA_DRIVE_D is set but empty; set it to a host folder or unset it"},
+      {"IVRA_CURRENT_DRIVE",
+       "IVRA_CURRENT_DRIVE is set but empty; set it to a drive letter or unset it"},
+  };
+  for (const auto& c : cases) {
+    try {
+      drives({{c.variable, ""}});
+      ADD_FAILURE() << "an empty " << c.variable << " was taken";
+    } catch (const ToolError& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
   }
 }
 

@@ -389,7 +389,7 @@ TEST_F(InstallOptions, AnUninstallRefusesABackupItCannotTrustOrCarry) {
     std::string says;
   };
   const Case cases[] = {
-      {"81-byte records, padded to a whole number of 80s",
+      {"81-byte entries, padded to a whole number of 80s",
        [](const std::string& bytes) {
          std::string wide;
          for (std::size_t at = 0; at < bytes.size(); at += kRecord) {
@@ -399,11 +399,11 @@ TEST_F(InstallOptions, AnUninstallRefusesABackupItCannotTrustOrCarry) {
          return wide;
        },
        "the earlier text of entry 418 cannot be trusted: PCBTEXT.ORG is not a backup of this "
-       "file: it has records 1 to 790, the file 1 to 780; C:\\PCB\\GEN\\pcbtext is left as it "
+       "file: it has entries 1 to 790, the file 1 to 780; C:\\PCB\\GEN\\pcbtext is left as it "
        "is"},
       {"another board's",
        [&](const std::string& bytes) { return record_of(bytes, 100, "7Another board"); },
-       "PCBTEXT.ORG is not a backup of this file: its record 100 differs from the file's"},
+       "PCBTEXT.ORG is not a backup of this file: its entry 100 differs from the file's"},
       {"empty", [](const std::string&) { return std::string(); },
        "PCBTEXT.ORG is not a backup of this file: it is not a PCBTEXT file: it is empty"},
       {"a NUL and an ESC in the text",

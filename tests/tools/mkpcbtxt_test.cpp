@@ -55,7 +55,7 @@ TEST_F(BoardTest, SetsOneRecordKeepsItsColourAndKeepsABackup) {
   ::chmod(pcbtext().c_str(), 0640);
   ToolResult run = mkpcbtxt({"c:\\pcb\\gen\\pcbtext", "/I:418", "!C:\\PPE\\ivra.ppe"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Record 418 of c:\\pcb\\gen\\pcbtext changed\n");
+  EXPECT_EQ(run.out, "Entry 418 of c:\\pcb\\gen\\pcbtext changed\n");
   EXPECT_EQ(run.err, "");
 
   std::string after = read_file(pcbtext());
@@ -103,7 +103,7 @@ TEST_F(BoardTest, TheFirstTextOfARecordSurvivesEveryLaterChange) {
   const std::string last = read_file(pcbtext());
   ToolResult run = mkpcbtxt({file, "/R:418"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Record 418 of C:\\PCB\\GEN\\PCBTEXT put back from PCBTEXT.ORG\n");
+  EXPECT_EQ(run.out, "Entry 418 of C:\\PCB\\GEN\\PCBTEXT put back from PCBTEXT.ORG\n");
   EXPECT_EQ(read_file(pcbtext()), original);
   EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.BAK"), last);  // the put-back is backed up
   EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.ORG"), original);
@@ -112,7 +112,7 @@ TEST_F(BoardTest, TheFirstTextOfARecordSurvivesEveryLaterChange) {
   run = mkpcbtxt({file, "/r:418"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "Record 418 of C:\\PCB\\GEN\\PCBTEXT already holds what the backups keep; "
+            "Entry 418 of C:\\PCB\\GEN\\PCBTEXT already holds what the backups keep; "
             "nothing written\n");
   EXPECT_EQ(read_file(board_ / "PCB/GEN/PCBTEXT.BAK"), last);
 
@@ -131,7 +131,7 @@ TEST_F(BoardTest, AChangeThatChangesNothingWritesNothing) {
   ToolResult run = mkpcbtxt({file, "/I:418", "Press (Enter) to continue"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "Record 418 of C:\\PCB\\GEN\\PCBTEXT already holds that text; nothing written\n");
+            "Entry 418 of C:\\PCB\\GEN\\PCBTEXT already holds that text; nothing written\n");
   EXPECT_EQ(snapshot(board_ / "PCB/GEN").size(), 1u);  // no backup made either
 
   ASSERT_EQ(mkpcbtxt({file, "/I:418", "!C:\\PPE\\ivra.ppe"}).status, 0);
@@ -142,7 +142,7 @@ TEST_F(BoardTest, AChangeThatChangesNothingWritesNothing) {
     run = mkpcbtxt({"c:\\pcb\\gen\\pcbtext", "/i:418", text});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "Record 418 of c:\\pcb\\gen\\pcbtext already holds that text; nothing written\n");
+              "Entry 418 of c:\\pcb\\gen\\pcbtext already holds that text; nothing written\n");
     EXPECT_EQ(snapshot(board_.path()), before);
     struct stat now {};
     ASSERT_EQ(::stat(pcbtext().c_str(), &now), 0);
@@ -173,7 +173,7 @@ TEST_F(BoardTest, AnEarlierToolsBackupIsLeftAloneAndNeverTakenForTheOriginal) {
   for (const char* text : {"!C:\\WRONG\\ivra.ppe", "!C:\\PPE\\ivra.ppe"}) {
     ToolResult run = mkpcbtxt({file, "/I:418", text});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Record 418 of " + file + " changed\n" + left_alone);
+    EXPECT_EQ(run.out, "Entry 418 of " + file + " changed\n" + left_alone);
   }
   auto files = snapshot(gen);
   ASSERT_EQ(files.size(), 3u);
@@ -182,7 +182,7 @@ TEST_F(BoardTest, AnEarlierToolsBackupIsLeftAloneAndNeverTakenForTheOriginal) {
   EXPECT_EQ(tool(testing::kRdpcbtxt, {file, "418", "/O"}).out, "Press (Enter) to continue\n");
   ToolResult run = mkpcbtxt({file, "/R:418"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "Record 418 of " + file + " put back from pcbtext.org\n" + left_alone);
+  EXPECT_EQ(run.out, "Entry 418 of " + file + " put back from pcbtext.org\n" + left_alone);
   EXPECT_EQ(read_file(gen + "/pcbtext"), original);
   EXPECT_EQ(read_file(gen + "/pcbtext.bak"), older.bytes());
 }
@@ -225,11 +225,11 @@ TEST_F(BoardTest, AChangeOverABrokenOriginalIsRefusedWithNothingChanged) {
        "it is a symbolic link"},
       {"empty", [&] { write_file(org, ""); }, "it is not a PCBTEXT file: it is empty"},
       {"truncated", [&] { write_file(org, now.substr(0, 400 * kRecord)); },
-       "it has records 1 to 399, the file 1 to 780"},
+       "it has entries 1 to 399, the file 1 to 780"},
       {"folder", [&] { std::filesystem::create_directory(org); }, "it is not a regular file"},
       {"another version's",
        [&] { write_file(org, std::string(now).replace(1, 20, "PCBoard version 99.0")); },
-       "its header record differs from the file's"},
+       "its header entry differs from the file's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -276,7 +276,7 @@ TEST_F(BoardTest, TextOf79BytesFitsAnd80IsRefused) {
   auto before = snapshot(board_.path());
   run = mkpcbtxt({"C:\\PCB\\GEN\\PCBTEXT", "/I:780", text79 + "x"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("80 bytes long; a record holds at most 79"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("80 bytes long; an entry holds at most 79"), std::string::npos) << run.err;
   EXPECT_EQ(snapshot(board_.path()), before);
 }
 
@@ -302,22 +302,22 @@ TEST_F(BoardTest, RefusesBadInputLeavingEveryFileUntouched) {
       {{"C:\\PCB\\GEN\\EMPTY", "/I:1", "x"}, "is not a PCBTEXT file"},
       {{"NUL", "/I:1", "x"}, "NUL is not a file"},
       {{"C:\\PCB\\GEN\\PIPE", "/I:1", "x"}, "C:\\PCB\\GEN\\PIPE is not a file"},
-      {{"C:\\PCB\\GEN\\HEADONLY", "/I:1", "x"}, "no records after its header"},
-      {{file, "/I:0", "x"}, "Record 0 is out of range: the file has records 1 to 780"},
-      {{file, "/I:781", "x"}, "Record 781 is out of range"},
+      {{"C:\\PCB\\GEN\\HEADONLY", "/I:1", "x"}, "no entries after its header"},
+      {{file, "/I:0", "x"}, "Entry 0 is out of range: the file has entries 1 to 780"},
+      {{file, "/I:781", "x"}, "Entry 781 is out of range"},
       {{file, "/I:99999999999999999999999", "x"}, "is out of range"},
-      {{file, "/I:", "x"}, "is not a record number"},
-      {{file, "/I:-5", "x"}, "is not a record number"},
-      {{file, "/I:4x", "x"}, "is not a record number"},
-      {{file, "/I:418", std::string(80, 'x')}, "a record holds at most 79"},
+      {{file, "/I:", "x"}, "is not an entry number"},
+      {{file, "/I:-5", "x"}, "is not an entry number"},
+      {{file, "/I:4x", "x"}, "is not an entry number"},
+      {{file, "/I:418", std::string(80, 'x')}, "an entry holds at most 79"},
       {{"C:\\PCB\\GEN\\READONLY", "/I:418", "x"}, "C:\\PCB\\GEN\\READONLY is read-only"},
       {{file, "/I:418", "a\x1b[2Jb"}, "control byte 27 at position 2"},
       {{file, "/I:418", "line\r\nnext"}, "control byte 13 at position 5"},
       {{file, "/I:418", "tab\there"}, "control byte 9"},
       {{file, "/I:418", "unit\x1fsep"}, "control byte 31 at position 5"},
       {{"D:\\PCB\\GEN\\PCBTEXT", "/I:418", "x"}, "Invalid drive"},
-      {{file, "/R:418"}, "No backup of C:\\PCB\\GEN\\PCBTEXT keeps record 418"},
-      {{file, "/R:781"}, "Record 781 is out of range"},
+      {{file, "/R:418"}, "No backup of C:\\PCB\\GEN\\PCBTEXT keeps entry 418"},
+      {{file, "/R:781"}, "Entry 781 is out of range"},
       {{"C:\\PCB\\GEN\\READONLY", "/R:418"}, "C:\\PCB\\GEN\\READONLY is read-only"},
   };
   auto before = snapshot(board_.path());
@@ -363,7 +363,7 @@ TEST_F(BoardTest, AHugeFileIsCheckedBeforeItIsRead) {
     const char* message;
   };
   const Case cases[] = {
-      {"ODD", (off_t{1} << 31) + 1, "is not a whole number of 80-byte records"},
+      {"ODD", (off_t{1} << 31) + 1, "is not a whole number of 80-byte entries"},
       {"BIG", off_t{80} * (off_t{1} << 24), "Not enough memory to read C:\\PCB\\GEN\\BIG"},
   };
   for (const Case& c : cases) {
@@ -446,7 +446,7 @@ TEST_F(BoardTest, RdpcbtxtRefusesAnEarliestTextOfNoNumber) {
     const ToolResult result = tool(testing::kRdpcbtxt, {file, digits, "/O"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "rdpcbtxt: \"" + digits + "\" is not a record number\n");
+    EXPECT_EQ(result.err, "rdpcbtxt: \"" + digits + "\" is not an entry number\n");
   }
 }
 
@@ -549,7 +549,7 @@ TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
                              ""});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string listing = (std::filesystem::canonical(here.path()) / "PCBTEXT.LST").string();
-  EXPECT_EQ(run.out, "Listing of 781 records written to " + listing + "\n");
+  EXPECT_EQ(run.out, "Listing of 781 entries written to " + listing + "\n");
   EXPECT_FALSE(std::filesystem::exists(board_ / "PCBTEXT.LST"));
   std::string list = read_file(here / "PCBTEXT.LST");
   EXPECT_EQ(list.rfind("    0 7 PCBoard version", 0), 0u);
@@ -575,7 +575,7 @@ TEST_F(BoardTest, RdpcbtxtListsEveryRecordAndPrintsOne) {
   for (const char* bad : {"781", "x", "-1", ""}) {
     run = tool(testing::kRdpcbtxt, {"C:\\PCB\\GEN\\PCBTEXT", bad});
     EXPECT_EQ(run.status, 1) << bad;
-    EXPECT_NE(run.err.find("records 0 to 780"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("entries 0 to 780"), std::string::npos) << run.err;
   }
   run = tool(testing::kRdpcbtxt, {"C:\\PPE\\IVRA.PPE", "1"});
   EXPECT_EQ(run.status, 1);

@@ -2,7 +2,7 @@
 // headless platform, through a PC text-mode font into PNG files.
 //   ivra-pictures FONT FOLDER
 // FONT is an 8x16 PSF font with the code page 437 glyphs; FOLDER gets
-// title.png, question.png, hook.png, success.png and abort.png.
+// waiting.png, title.png, question.png, hook.png, success.png and abort.png.
 
 #include <cstdio>
 #include <exception>

@@ -246,9 +246,16 @@ TEST(Render, TheCursorMarkIsAnUnderlineOrTheLowerHalf) {
 // The pictures show what the README says they show.
 TEST(Screens, TheScriptedRunShowsWhatEachPictureIsOf) {
   const auto screens = readme_screens();
-  ASSERT_EQ(screens.size(), 5u);
-  const auto& [title, question, hook, success, abort] =
-      std::tie(screens[0], screens[1], screens[2], screens[3], screens[4]);
+  ASSERT_EQ(screens.size(), 6u);
+  const auto& [title, question, hook, success, abort, waiting] =
+      std::tie(screens[0], screens[1], screens[2], screens[3], screens[4], screens[5]);
+  // Before the key: the art and the box drawn, no question asked yet, the
+  // cursor below the art and no mark.
+  EXPECT_EQ(waiting.name, "waiting");
+  EXPECT_NE(text_at(waiting.screen, 3, 53, 22), installer::kPromptMkt);
+  EXPECT_EQ(waiting.screen.grid[9], title.screen.grid[9]);
+  EXPECT_EQ(waiting.screen.cursor, (platform::Position{24, 1}));
+  EXPECT_NE(waiting.screen.mark, platform::CursorMark::normal);
   EXPECT_EQ(title.name, "title");
   EXPECT_EQ(text_at(title.screen, 2, 53, 22), installer::title_line().str());
   EXPECT_EQ(text_at(title.screen, 3, 53, 22), installer::kPromptMkt);

@@ -111,6 +111,7 @@ std::vector<NamedScreen> readme_screens() {
       {"hook", at(success.launches, 0, "the hook screen")},
       {"success", success.end},
       {"abort", abort.end},
+      {"waiting", at(success.waits, 0, "the wait for a key")},
   };
 }
 

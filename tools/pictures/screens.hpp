@@ -38,7 +38,8 @@ struct NamedScreen {
 // title: the art with the credit box and the first question; question: the
 // second question with its answer typed; hook: the command echoed while it
 // runs; success: the end of a run; abort: the end of a run whose command
-// interpreter cannot be started.
+// interpreter cannot be started; waiting: the title as it waits for the
+// key that starts the questions.
 std::vector<NamedScreen> readme_screens();
 
 }  // namespace ivra::pictures

@@ -183,17 +183,18 @@ class Supervisor {
     }
   }
 
-  // As the worker's own signal guard would have: the drawing modes undone
-  // and the mode found put back, or, while a child had the terminal, the
-  // mode found alone. Not when the job is no longer in the foreground: the
-  // shell has the terminal then.
+  // As the worker's own end would have: the drawing modes undone, the
+  // cursor put where its line goes, and the mode found put back; also while
+  // a child had the terminal, as the worker does once its child has ended.
+  // Not when the job is no longer in the foreground: the shell has the
+  // terminal then.
   void hand_back_terminal() {
     const auto hold = static_cast<TerminalHold>(shared_.hold.load());
     if (hold == TerminalHold::not_ours) return;
     const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) return;
     if (::tcgetpgrp(tty) == ::getpgrp()) {
-      if (hold == TerminalHold::ours) (void)write_all(tty, read(shared_.resets, shared_.reset));
+      (void)write_all(tty, read(shared_.resets, shared_.reset));
       if (shared_.found_set.load()) ::tcsetattr(tty, TCSAFLUSH, &shared_.found);
     }
     ::close(tty);

@@ -3,6 +3,8 @@
 #include <sys/ioctl.h>
 #include <time.h>
 
+#include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "platform/posix/sequences.hpp"
@@ -16,12 +18,21 @@ std::optional<WindowSize> window_size(int tty) {
   return WindowSize{ws.ws_row, ws.ws_col};
 }
 
-std::string tmux_row_hint(bool in_tmux, WindowSize size) {
-  if (!in_tmux || size.rows >= kRows) return {};
+bool tmux_status_line_on() {
+  // tmux's own answer, from the server the TMUX variable names: "on" is one
+  // status row ("off", or 2 to 5 rows, make the hint wrong).
+  FILE* tmux = ::popen("tmux display-message -p '#{status}' 2>/dev/null", "r");
+  if (tmux == nullptr) return false;
+  char answer[16] = {};
+  const bool read = std::fgets(answer, sizeof answer, tmux) != nullptr;
+  ::pclose(tmux);
+  return read && std::string_view(answer) == "on\n";
+}
+
+std::string tmux_row_hint(bool status_line_on, WindowSize size) {
+  if (!status_line_on || size.rows != kRows - 1 || size.cols < kCols) return {};
   return " Inside tmux the status line takes a row: turn it off (tmux set status off) or make "
-         "the window " +
-         std::to_string(kRows - size.rows) + (size.rows == kRows - 1 ? " row" : " rows") +
-         " taller.";
+         "the window 1 row taller.";
 }
 
 TerminalOutput::TerminalOutput(int tty, SignalGuard& signals, Options options,
@@ -139,7 +150,7 @@ std::optional<std::string> TerminalOutput::take_size() {
          std::string(seq::kEraseScreen) + std::string(seq::kHome) + "The installer needs " +
          std::to_string(kCols) + "x" + std::to_string(kRows) + "; this terminal is " +
          std::to_string(size->cols) + "x" + std::to_string(size->rows) + ". Enlarge it." +
-         tmux_row_hint(kind_.in_tmux, *size);
+         tmux_row_hint(kind_.in_tmux && size->rows == kRows - 1 && tmux_status_line_on(), *size);
 }
 
 Position TerminalOutput::cursor() const {
@@ -161,9 +172,35 @@ void TerminalOutput::set_colours(ColourMode colours) {
   if (kept_) kept_->due = true;
 }
 
+TerminalOutput::EndCursor TerminalOutput::end_cursor(bool by_signal) const {
+  // Nothing drawn: the cursor stays where it was found.
+  if (!kept_) return {cursor()};
+  if (prompt_row_ && (line_follows_ || by_signal)) return {{*prompt_row_, 1}};
+  // Whatever comes next (the shell's prompt) starts at a row's start, and
+  // never over what the screen shows.
+  const Position at = cursor();
+  if (at.col == 1) return {at};
+  bool drawn = false;
+  const Row& row = kept_->grid[static_cast<std::size_t>(at.row - 1)];
+  for (int col = 1; col < at.col && !drawn; ++col) {
+    const Cell& cell = row[static_cast<std::size_t>(col - 1)];
+    const bool blank_glyph = cell.glyph == ' ' || cell.glyph == 0 || cell.glyph == 0xFF;
+    drawn = cell.known && (!blank_glyph || cell.attr.background() != 0);
+  }
+  if (!drawn) return {{at.row, 1}};
+  if (at.row < kRows) return {{at.row + 1, 1}};
+  return {{at.row, 1}, true};
+}
+
+std::string TerminalOutput::end(bool too_small, bool by_signal) const {
+  if (too_small) return leave(true);
+  const EndCursor back = end_cursor(by_signal);
+  return renderer_->leave(back.at, modes_back_ + colours_back_) + (back.line_feed ? "\n" : "");
+}
+
 const std::string& TerminalOutput::publish_reset(bool too_small) {
   if (!renderer_) return published_reset_;
-  std::string reset = leave(too_small);
+  std::string reset = end(too_small, true);
   if (reset != published_reset_) {
     signals_.publish_reset(reset);
     published_reset_ = std::move(reset);

@@ -28,9 +28,12 @@ struct WindowSize {
 
 // The terminal's size; empty when it does not say (a serial line may not).
 std::optional<WindowSize> window_size(int tty);
-// What to tell a user inside tmux whose terminal of `size` is short of the
-// screen's rows (tmux's status line takes one); empty elsewhere.
-std::string tmux_row_hint(bool in_tmux, WindowSize size);
+// Whether tmux, asked, says its status line is on (one row).
+bool tmux_status_line_on();
+// What to tell a user inside tmux with its status line on, whose terminal
+// of `size` is one row short of the screen (the row the status line
+// takes); empty otherwise.
+std::string tmux_row_hint(bool status_line_on, WindowSize size);
 
 class TerminalOutput {
  public:
@@ -98,15 +101,36 @@ class TerminalOutput {
 
   // Where the console's cursor stands (a pending wrap shows in column 80).
   Position cursor() const;
-  // The hand-back the terminal needs now: `too_small` erases the size line;
+  // The row below the screen as drawn, where the shell's prompt may go,
+  // and whether a line follows the end there (the outcome line, on
+  // standard error). See end().
+  void set_prompt_row(int row, bool line_follows) {
+    prompt_row_ = row;
+    line_follows_ = line_follows;
+  }
+  // The hand-back the terminal needs now for a child program, the cursor
+  // where the console's stands: `too_small` erases the size line;
   // `to_child` keeps the colours the screen is drawn in.
   std::string leave(bool too_small, bool to_child = false) const;
-  // Gives the signal handlers leave(`too_small`) when it changed; the
+  // The hand-back at the program's end: where the cursor was found when
+  // nothing was drawn; else at the prompt row's start when a line follows
+  // or a signal ends the program; otherwise where the console's cursor
+  // stands, at a row's start (the start of its row when nothing is drawn
+  // there left of it, else of the row below).
+  std::string end(bool too_small, bool by_signal) const;
+  // Gives the signal handlers end(`too_small`, true) when it changed; the
   // string last given.
   const std::string& publish_reset(bool too_small);
   void publish_nothing() { signals_.publish_reset({}); }
 
  private:
+  // Where end() leaves the cursor, and whether it takes a line feed to get
+  // there (a mid-row cursor on the last row, with text left of it).
+  struct EndCursor {
+    Position at;
+    bool line_feed = false;
+  };
+  EndCursor end_cursor(bool by_signal) const;
   // The terminal's extent for the renderer; the whole terminal is erased
   // where it is larger than the screen (or of unknown size).
   void take_extent(const std::optional<WindowSize>& size);
@@ -127,6 +151,8 @@ class TerminalOutput {
   std::optional<Renderer> renderer_;
   Position start_cursor_{1, 1};
   std::optional<Kept> kept_;
+  std::optional<int> prompt_row_;
+  bool line_follows_ = false;
   int scrolls_due_ = 0;
   int bells_due_ = 0;
   std::vector<std::size_t> row_starts_;

@@ -49,7 +49,9 @@ std::optional<std::string> size_refusal(int tty, const TerminalEnvironment& env)
   return "ivra-install: the terminal is " + std::to_string(size->cols) + " columns by " +
          std::to_string(size->rows) + " rows; the installer needs at least " +
          std::to_string(kCols) + " by " + std::to_string(kRows) + "." +
-         tmux_row_hint(env.tmux != nullptr && *env.tmux != '\0', *size);
+         tmux_row_hint(env.tmux != nullptr && *env.tmux != '\0' && size->rows == kRows - 1 &&
+                           tmux_status_line_on(),
+                       *size);
 }
 
 TerminalSession::TerminalSession(int tty, TerminalKind kind, Options options)
@@ -118,7 +120,10 @@ TerminalSession::~TerminalSession() {
     as_found_.stop_changing();
     while (auto reply = input_.take_reply()) (void)as_found_.take(*reply);
     output_.set_found_back(as_found_.modes_back(), as_found_.colours_back());
-    output_.write(output_.publish_reset(state_ == State::too_small));
+    // A signal now would hand back at the prompt row; the program's own
+    // end hands back where its screens leave the cursor.
+    (void)output_.publish_reset(state_ == State::too_small);
+    output_.write(output_.end(state_ == State::too_small, false));
     output_.publish_nothing();
   } catch (...) {
     // Out of memory at the very end: the reset already published will do.

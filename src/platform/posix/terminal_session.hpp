@@ -102,6 +102,16 @@ class TerminalSession {
     signals_.publish_farewell(signo, line);
   }
 
+  // The row below the screen as drawn that is left for the shell's prompt,
+  // and whether the outcome line follows the end there (standard error is
+  // the terminal). A signal's end always hands the terminal back at that
+  // row's start; the program's own end does when the line follows, and
+  // otherwise at a row's start where the console's cursor stands.
+  void set_prompt_row(int row, bool line_follows) {
+    output_.set_prompt_row(row, line_follows);
+    publish_reset();
+  }
+
   // A child program gets the terminal as it was found, with the cursor shown
   // where the console's cursor stands; take_back() makes it ours again.
   void hand_over();
