@@ -217,8 +217,9 @@ Pieces short_reason(const Outcome& o, bool terse) {
       }
       return {{": the command ended with status 0"}};
     case OutcomeKind::refused:
-    case OutcomeKind::nothing_to_do:
       return {{": "}, name(o.refusal)};
+    case OutcomeKind::nothing_to_do:
+      return {{": nothing to put back"}};
     case OutcomeKind::entry_not_set:
       return {{": status 0, but entry 418 holds \""},
               name(message::escaped_controls(o.entry_now.value_or(""))),

@@ -393,6 +393,17 @@ TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
         o.ppe_check_error = "IVRA_CURRENT_DRIVE is set but empty; set it to a drive letter";
       },
       {"installed", "PPE", "IVRA_CURRENT_DRIVE", "letter"});
+  add("set nothing", OutcomeKind::entry_not_set,
+      [](Outcome& o) { o.entry_now = std::string(70, 'e') + " the end"; },
+      {"status 0", "entry 418 holds \""});
+  add("nothing to put back", OutcomeKind::nothing_to_do,
+      [](Outcome& o) {
+        o.job = Job::uninstall;
+        o.refusal = "entry 418 of C:\\" + std::string(70, 'T') +
+                    "\\PCBTEXT holds \"Hi\", and no "
+                    "backup of it is kept";
+      },
+      {"already uninstalled", "nothing to put back"});
   add("uninstalled", OutcomeKind::installed,
       [](Outcome& o) {
         o.job = Job::uninstall;
