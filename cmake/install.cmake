@@ -1,6 +1,7 @@
 # What `cmake --install` and the Debian package put on a user's machine: the
-# five programs, their manual pages, the README with its pictures, the
-# copyright file and the changelog. Nothing of the tests.
+# five programs, ivra-command's DOS launcher, their manual pages, the README
+# with its pictures, the copyright file and the changelog. Nothing of the
+# tests.
 include(GNUInstallDirs)
 
 set(IVRA_PROGRAMS ivra-install ivra-command mkpcbtxt rdpcbtxt make-demo-board)
@@ -9,6 +10,8 @@ install(TARGETS ${IVRA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # In the build tree too the five stand side by side, in bin/, as installed:
 # ivra-install finds ivra-command beside it there as it does in /usr/bin.
 set_target_properties(${IVRA_PROGRAMS} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+# ivra-command's DOS launcher, a DOS program: data to the host.
+install(FILES ${IVRA_DOS_LAUNCHER} DESTINATION lib/ivra-install)
 
 # Manual pages are installed compressed, as every Debian package has them.
 set(man_pages)

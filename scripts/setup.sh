@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a build needs are installed.
-#   scripts/setup.sh product   the programs alone: a compiler, CMake, Ninja
+#   scripts/setup.sh product   the programs alone: a compiler, CMake, Ninja,
+#                              nasm for ivra-command's DOS launcher
 #   scripts/setup.sh test      also what the test command needs: clang, the
 #                              test and benchmark libraries, the terminal
 #                              library of the screen tests, mandoc for the
@@ -8,18 +9,20 @@
 #                              package,
 #                              libpng, zlib and the console font for the pictures,
 #                              clang-format and clang-tidy for the static checks,
-#                              nasm and dosbox for the DOS programs' tests,
-#                              python3 and ansible-core for the outcome
-#                              contract's and the Ansible module's tests
+#                              dosbox for the DOS programs' tests, bcc (and
+#                              its C library) and ethflop for DOS programs
+#                              from elsewhere, python3 and ansible-core for
+#                              the outcome contract's and the Ansible
+#                              module's tests
 # As root it installs whatever is missing with apt-get, needing no terminal
 # and no input. Otherwise it names the missing packages and how to install
 # them, and exits with status 1.
 set -euo pipefail
 
-product=(cmake ninja-build g++)
+product=(cmake ninja-build g++ nasm)
 test=("${product[@]}" clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
       libvterm-dev pkg-config mandoc dpkg-dev file lintian tmux libpng-dev zlib1g-dev console-data
-      clang-format clang-tidy nasm dosbox python3 ansible-core)
+      clang-format clang-tidy dosbox bcc elks-libc ethflop python3 ansible-core)
 
 case ${1:-} in
   product) wanted=("${product[@]}") ;;

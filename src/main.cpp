@@ -162,6 +162,12 @@ class FarewellLauncher final : public Launcher {
       publish_farewells(board_, ivra::installer::OutcomeKind::killed_after_install, job_);
     return report;
   }
+  void share_screen(const ivra::platform::SharedScreen& screen) override {
+    inner_.share_screen(screen);
+  }
+  std::optional<ivra::platform::SharedScreen> take_shared_screen() override {
+    return inner_.take_shared_screen();
+  }
 
  private:
   Launcher& inner_;

@@ -1,11 +1,13 @@
 #include "tools/dos_program.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -25,9 +27,13 @@
 #include "platform/interpreter_status.hpp"
 #include "platform/posix/child_wait.hpp"
 #include "platform/posix/die_of.hpp"
+#include "platform/posix/input_decoder.hpp"
+#include "platform/shared_screen.hpp"
 #include "tools/command_error.hpp"
+#include "tools/dos_link.hpp"
 #include "tools/dos_run_names.hpp"
 #include "tools/dos_script.hpp"
+#include "tools/dos_view.hpp"
 #include "tools/emulator_start.hpp"
 #include "tools/kept_files.hpp"
 #include "tools/private_folder.hpp"
@@ -184,6 +190,145 @@ void set_emulator_environment(const std::string& home) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+// DOS's error codes that a start or an open can meet, in words.
+std::string dos_error_text(int code) {
+  switch (code) {
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case 8:
+      return "not enough memory";
+    case 11:
+      return "not a program DOS can load";
+    default:
+      return "DOS error " + std::to_string(code);
+  }
+}
+
+// The launcher DOS runs, assembled with ivra-command: beside it in the
+// build, under lib/ivra-install where it is installed.
+std::string find_launcher() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path folder = self.parent_path();
+    for (const std::filesystem::path& candidate :
+         {folder / kDosLauncherName, folder / "../lib/ivra-install" / kDosLauncherName}) {
+      if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+    }
+  }
+  throw ToolError("The DOS launcher " + std::string(kDosLauncherName) +
+                  " is missing beside ivra-command (and in ../lib/ivra-install)");
+}
+
+void copy_whole(const std::string& from, const std::string& to) {
+  const std::optional<std::string> bytes = read_whole(from);
+  if (!bytes) throw ToolError("Cannot read " + from);
+  write_whole(to, *bytes);
+}
+
+// Keystrokes for DOS from a stream of terminal-like bytes, decoded as the
+// console decodes a terminal's keys.
+class DecodedKeys final : public DosKeySource {
+ public:
+  explicit DecodedKeys(int fd) : fd_(fd) {}
+  int fd() const override { return fd_; }
+  void feed(std::string_view bytes) override { decoder_.feed(bytes, now()); }
+  std::optional<DosKey> take_key() override {
+    const std::optional<platform::Keystroke> key = decoder_.take_key();
+    if (!key) return std::nullopt;
+    return DosKey{key->scan, key->code};
+  }
+  std::optional<int> milliseconds_to_deadline() override {
+    const std::optional<platform::posix::Millis> due = decoder_.deadline();
+    if (!due) return std::nullopt;
+    return static_cast<int>(std::max<platform::posix::Millis::rep>(0, (*due - now()).count()));
+  }
+  void expire() override { decoder_.expire(now()); }
+
+ private:
+  static platform::posix::Millis now() {
+    return std::chrono::duration_cast<platform::posix::Millis>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+  int fd_;
+  platform::posix::InputDecoder decoder_;
+};
+
+// A video mode as DOS manuals write it: 13h.
+std::string hex_byte(std::uint8_t value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::string out;
+  if (value >= 16) out += kDigits[value >> 4];
+  out += kDigits[value & 15];
+  return out + "h";
+}
+
+// The link's delays, for the benchmark: nothing unless a file is named.
+class Trace {
+ public:
+  explicit Trace(const char* path) {
+    if (path != nullptr && *path != '\0')
+      fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  }
+  ~Trace() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  void line(std::string_view what) const {
+    if (fd_ < 0) return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    const std::string text = std::string(what) + " " + std::to_string(now.count()) + "\n";
+    (void)::write(fd_, text.data(), text.size());
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The descriptor of the screen the caller shares, as the environment names
+// it; nullopt when it names none that holds a screen file.
+std::optional<int> shared_screen_descriptor() {
+  const char* value = std::getenv(platform::kSharedScreenVariable);
+  if (value == nullptr || *value == '\0' || std::string_view(value).size() > 6) return std::nullopt;
+  int fd = 0;
+  for (const char* c = value; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    fd = fd * 10 + (*c - '0');
+  }
+  struct stat info {};
+  if (fd <= STDERR_FILENO || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size != static_cast<off_t>(platform::kSharedScreenSize))
+    return std::nullopt;
+  // Nothing this interpreter starts needs it.
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+std::optional<platform::SharedScreen> read_shared_screen(int fd) {
+  std::string bytes(platform::kSharedScreenSize, '\0');
+  if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    return std::nullopt;
+  return platform::decode_shared_screen(bytes);
+}
+
+void hand_back_screen(int fd, const DosScreen& screen) {
+  platform::SharedScreen back;
+  back.cells = screen.cells;
+  back.column = std::min<std::uint8_t>(screen.cursor_column, 79);
+  back.row = std::min<std::uint8_t>(screen.cursor_row, 24);
+  back.handed_back = true;
+  const std::string bytes = platform::encode_shared_screen(back);
+  (void)::pwrite(fd, bytes.data(), bytes.size(), 0);
+}
+
 // The program's name as DOS is given it: as written, with the extension it
 // was found by when the word had none.
 std::string dos_name(const DosCommand& command) {
@@ -252,8 +397,9 @@ std::string check_dos_program(const DriveMap& drives, const DosCommand& command)
   const std::string tail = dos_tail(command.text);
   if (const std::string problem = dos_tail_problem(tail); !problem.empty())
     fail(InterpreterStatus::syntax_error, problem);
-  // The batch file's own limit: DOS's shell drops a Ctrl+Z in a line.
-  if (tail.find('\x1A') != std::string::npos)
+  // A batch file's tail goes through a line of the emulator's shell, which
+  // drops a Ctrl+Z.
+  if (command.form == DosForm::batch && tail.find('\x1A') != std::string::npos)
     fail(InterpreterStatus::syntax_error,
          "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line");
   (void)dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
@@ -294,8 +440,9 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     fail(InterpreterStatus::cannot_start,
          "Every drive letter is mapped; the DOS emulator needs one for itself");
   setup.program = dos_program_path(drives, command.word, dos_name(command), setup);
-  setup.line = with_program(without_redirections(command.text), setup.program);
+  setup.tail = tail;
   setup.batch = command.form == DosForm::batch;
+  const std::string launcher = find_launcher();
   std::vector<std::string> folders = check_dos_tail_paths(drives, tail);
   // The program's own folder and the current folder, where it finds what
   // it names without a folder, are looked at too.
@@ -307,6 +454,30 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   // there; for input it is DOS's keyboard, which nobody types on.
   const HostRedirections host = host_redirections(drives, command.redirections);
   setup.append = command.redirections.append;
+  // DOS starts on the screen its caller shares, or a blank one; the link
+  // then follows it.
+  const std::optional<int> shared_fd = shared_screen_descriptor();
+  const std::optional<platform::SharedScreen> shared =
+      shared_fd ? read_shared_screen(*shared_fd) : std::nullopt;
+  DosScreen start;
+  if (shared) {
+    start.cells = shared->cells;
+    start.cursor_column = shared->column;
+    start.cursor_row = shared->row;
+  } else {
+    for (std::size_t i = 0; i < start.cells.size(); i += 2) {
+      start.cells[i] = ' ';
+      start.cells[i + 1] = 0x07;
+    }
+  }
+  setup.screen = start;
+  setup.secret = make_dos_secret();
+  DosLink link(setup.secret, start);
+  setup.link_port = link.port();
+  // On a terminal the screen is shown there live and its keys are DOS's;
+  // without one, standard input's bytes are the keys.
+  const bool on_terminal = ::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) != 0;
+  DecodedKeys keys(STDIN_FILENO);
 
   // The ending signals and SIGINT from here on are held and then passed on
   // to the emulator, which closes at once when asked; held from before the
@@ -323,7 +494,12 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   for (const std::string& redirected : make_dos_links(setup, host.input, host.output))
     folders.push_back(parent_of(redirected));
   write_whole(folder / kConfigurationName, dos_configuration(setup));
-  write_whole(folder / kDosBatchName, dos_batch(setup));
+  write_whole(folder / kDosParametersName, dos_parameters(setup));
+  copy_whole(launcher, folder / kDosLauncherName);
+  if (setup.batch) {
+    write_whole(folder / kDosWrapperName, dos_wrapper(setup));
+    write_whole(folder / kDosSwitchName, std::string(dos_switch_program()));
+  }
   const KeptFiles kept(folders);
 
   set_emulator_environment(folder.path());
@@ -338,18 +514,33 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   platform::posix::ChildEnd end;
   bool timed_out = false;
   {
+    std::optional<DosTerminalView> view;
+    if (on_terminal) view.emplace(STDOUT_FILENO, start, !shared);
+    Trace trace(std::getenv(std::string(kDosTraceVariable).c_str()));
+    link.start(
+        &keys,
+        [&view, &trace](const DosScreen& screen, std::uint8_t mode) {
+          if (view) view->show(screen, mode);
+          trace.line("shown");
+        },
+        [&trace] { trace.line("delivered"); });
     Watchdog watchdog(child.pid, bound);
     end = wait.until_ended(child.pid, kEndGrace);
     watchdog.stop();
     timed_out = watchdog.fired();
+    link.finish();
   }
+  // The screen as the program left it goes back to the caller that shared
+  // it.
+  if (shared) hand_back_screen(*shared_fd, link.screen());
   for (const std::string& problem : kept.restore())
     std::fprintf(stderr, "ivra-command: %s\n", ivra::message::escaped_for_message(problem).c_str());
   // Asked to end, the interpreter ends as the program did: a DOS program
   // that had finished of itself has its errorlevel told, as a host
   // program's status is; otherwise this process dies of the signal.
-  const std::string level = read_whole(folder / kDosLevelName).value_or("");
-  if (end.ending_signal != 0 && parse_level(level) < 0) {
+  const std::optional<DosReport> report =
+      parse_report(read_whole(folder / kDosReportName).value_or(""));
+  if (end.ending_signal != 0 && (!report || report->kind != DosReport::Kind::ended)) {
     folder.remove();
     platform::posix::die_of(end.ending_signal);
   }
@@ -357,10 +548,17 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
     fail(InterpreterStatus::cannot_start,
          std::string("Lost the DOS emulator: ") + std::strerror(end.error));
 
-  // What the program wrote, also when it had to be ended.
+  // What the program wrote, also when it had to be ended; then what it
+  // left on the screen.
   if (!setup.output) {
     if (std::optional<std::string> out = read_whole(folder / kDosOutputName))
       copy_to_standard_output(*out);
+  }
+  if (!on_terminal && !shared) {
+    if (const std::optional<std::uint8_t> mode = link.graphics_mode())
+      copy_to_standard_output("(The DOS program switched to graphics mode " + hex_byte(*mode) +
+                              ", which is not shown here.)\n");
+    if (link.screen().cells != start.cells) copy_to_standard_output(screen_text(link.screen()));
   }
   if (timed_out)
     fail(InterpreterStatus::timed_out, command.word + " did not end within " +
@@ -369,13 +567,29 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   const std::string log = read_whole(folder / kLogName).value_or("");
   if (!WIFEXITED(end.status) || WEXITSTATUS(end.status) != 0)
     fail(InterpreterStatus::cannot_start, "The DOS emulator failed: " + last_line(log));
-  if (last_line(level).starts_with(kDosMissingMarker))
-    fail(InterpreterStatus::cannot_start,
-         "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
-  const int errorlevel = parse_level(level);
-  if (errorlevel < 0)
+  if (!report)
     fail(InterpreterStatus::cannot_start,
          "The DOS emulator ended without running " + setup.program + ": " + last_line(log));
+  switch (report->kind) {
+    case DosReport::Kind::ended:
+      break;
+    case DosReport::Kind::not_started:
+      // File or path not found: the host found the file, and DOS does not
+      // reach it under that name.
+      if (report->code == 2 || report->code == 3)
+        fail(InterpreterStatus::cannot_start,
+             "DOS cannot find " + setup.program + " (a name DOS cannot spell?)");
+      fail(InterpreterStatus::cannot_start,
+           "DOS cannot start " + setup.program + " (" + dos_error_text(report->code) + ")");
+    case DosReport::Kind::not_opened: {
+      const std::string& name = report->input ? *setup.input : *setup.output;
+      fail(InterpreterStatus::redirection_failed,
+           "DOS cannot open " + name + " (" + dos_error_text(report->code) + ")");
+    }
+    case DosReport::Kind::bad_parameters:
+      fail(InterpreterStatus::cannot_start, "The DOS launcher could not read its parameters");
+  }
+  const int errorlevel = report->code;
   return errorlevel;
 }
 

@@ -2,16 +2,20 @@
 // DOS programs on the host: a .COM, an .EXE with the "MZ" header, or a .BAT
 // file, run as DOS would run it, inside the DOS emulator (DOSBox), headless.
 // Every drive mapping is mounted as that drive, the current drive is the
-// current one, and the command line's own redirections are carried out by
-// DOS, each name reaching the host file the host lookup finds (see
-// dos_run_names.hpp). The program's errorlevel is the exit status, and
-// what it writes to DOS's standard output, unless redirected, is copied to
-// this process's standard output once it has ended; a file it replaced gets
+// current one, and a launcher of our own inside DOS (tools/dos/launcher.asm)
+// opens the command line's redirections and starts the program with DOS's
+// EXEC, so that no shell reads the command, each name reaching the host file
+// the host lookup finds (see dos_run_names.hpp); a batch file runs under the
+// emulator's shell. The program's errorlevel, as DOS gives it to the
+// launcher, is the exit status, and what it writes to DOS's standard
+// output, unless redirected, is copied to this process's standard output
+// once it has ended; what it draws on the text screen is seen over a live
+// link (dos_link.hpp) and shown where the user is; a file it replaced gets
 // its host name, owner and mode back (kept_files.hpp). The emulator's
-// configuration, batch file, links and home folder live in a private
-// temporary folder that is removed on every way out, and by a later run
-// when this process was killed (private_folder.hpp); the emulator dies with
-// this process.
+// configuration, the launcher's files, links and home folder live in a
+// private temporary folder that is removed on every way out, and by a later
+// run when this process was killed (private_folder.hpp); the emulator dies
+// with this process.
 
 #include <chrono>
 #include <optional>
@@ -34,6 +38,11 @@ std::optional<DosForm> dos_form(const std::string& path);
 // How long a DOS program may run: IVRA_DOS_TIMEOUT, in whole seconds from 1
 // to 86400, 60 when unset. Throws ToolError for any other value.
 inline constexpr std::string_view kDosTimeoutVariable = "IVRA_DOS_TIMEOUT";
+// A file to which the link's delays are traced, for the benchmark: a line
+// "delivered MS" (the steady clock, in milliseconds) as each key reaches
+// DOS's keyboard buffer, and "shown MS" as each screen change has been
+// written to the terminal.
+inline constexpr std::string_view kDosTraceVariable = "IVRA_DOS_TRACE";
 std::chrono::seconds dos_bound(const char* value);
 
 struct DosCommand {

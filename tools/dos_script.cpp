@@ -1,5 +1,6 @@
 #include "tools/dos_script.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include "tools/command_line.hpp"
@@ -26,7 +27,7 @@ constexpr std::string_view kSettings =
     "scaler=none\n"
     "[cpu]\n"
     "core=auto\n"
-    "cycles=max\n"
+    "cycles=max 20%\n"
     "[mixer]\n"
     "nosound=true\n"
     "[midi]\n"
@@ -43,18 +44,36 @@ constexpr std::string_view kSettings =
     "disney=false\n"
     "[joystick]\n"
     "joysticktype=none\n"
-    "[serial]\n"
-    "serial1=disabled\n"
-    "serial2=disabled\n"
-    "serial3=disabled\n"
-    "serial4=disabled\n"
     "[dos]\n"
     "xms=true\n"
     "ems=true\n"
     "umb=true\n"
     "keyboardlayout=none\n"
     "[ipx]\n"
-    "ipx=false\n";
+    "ipx=false\n"
+    // COM1 follows, last.
+    "[serial]\n"
+    "serial2=disabled\n"
+    "serial3=disabled\n"
+    "serial4=disabled\n";
+
+// The parameter file's layout, as tools/dos/launcher.asm reads it.
+constexpr std::size_t kFlagsAt = 4;
+constexpr std::size_t kProgramAt = 8;
+constexpr std::size_t kInputAt = 136;
+constexpr std::size_t kOutputAt = 264;
+constexpr std::size_t kTailAt = 392;
+constexpr std::size_t kCursorAt = 520;
+constexpr std::size_t kShapeAt = 522;
+constexpr std::size_t kScreenAt = 524;
+constexpr std::size_t kSecretAt = 4524;
+constexpr std::size_t kParametersSize = 4540;
+constexpr std::size_t kPathSize = 128;
+constexpr std::uint8_t kInputFlag = 1;
+constexpr std::uint8_t kOutputFlag = 2;
+constexpr std::uint8_t kAppendFlag = 4;
+constexpr std::uint8_t kBatchFlag = 8;
+constexpr std::uint8_t kScreenFlag = 16;
 
 // Drive Z: holds the emulator's own shell and commands.
 constexpr char kEmulatorDrive = 'Z';
@@ -80,10 +99,22 @@ std::string batch_text(std::string_view text) {
   return out;
 }
 
-// A redirection's file name, quoted again when it holds a blank.
-std::string file_name(const std::string& name) {
-  const std::string text = batch_text(name);
-  return name.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
+// A zero-terminated DOS path into its field.
+void put_path(std::string& out, std::size_t at, const std::string& path) {
+  if (path.size() >= kPathSize || path.find('\0') != std::string::npos)
+    throw ToolError("DOS cannot be handed the path " + path);
+  out.replace(at, path.size(), path);
+}
+
+// A decimal number of 1 to 5 digits, nothing else.
+std::optional<int> number(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 bool is_blank(char c) {
@@ -126,40 +157,68 @@ std::string dos_mount_lines(const DosSetup& setup) {
 
 std::string dos_configuration(const DosSetup& setup) {
   std::string out(kSettings);
+  // Every byte as it is, at the speed the launcher sets.
+  out += setup.link_port == 0
+             ? "serial1=disabled\n"
+             : "serial1=nullmodem server:127.0.0.1 port:" + std::to_string(setup.link_port) +
+                   " transparent:1 txdelay:1\n";
   out += "[autoexec]\n@ECHO OFF\n";
   out += dos_mount_lines(setup);
   out += drive_name(setup.current_drive) + "\n";
-  out += "CALL " + drive_name(setup.private_drive) + "\\" + std::string(kDosBatchName) + "\n";
+  const std::string private_root = drive_name(setup.private_drive) + "\\";
+  out += private_root + std::string(kDosLauncherName) + " " + private_root +
+         std::string(kDosParametersName) + " " + private_root + std::string(kDosReportName) + "\n";
   out += "EXIT\n";
   return out;
 }
 
-std::string dos_batch(const DosSetup& setup) {
+std::string dos_parameters(const DosSetup& setup) {
+  std::string out(kParametersSize, '\0');
+  out.replace(0, 4, "IVR1");
+  std::uint8_t flags = kOutputFlag;
+  if (setup.input) flags |= kInputFlag;
+  if (setup.append) flags |= kAppendFlag;
+  if (setup.batch) flags |= kBatchFlag;
+  if (setup.screen) flags |= kScreenFlag;
+  out[kFlagsAt] = static_cast<char>(flags);
   const std::string private_root = drive_name(setup.private_drive) + "\\";
-  const std::string level = " >" + private_root + std::string(kDosLevelName) + "\r\n";
-  std::string out = "@ECHO OFF\r\n";
-  // The host found the file; DOS may still not reach it under that name
-  // (a long file name has another one in DOS), and a command DOS cannot
-  // find would leave the errorlevel at 0.
-  out += "IF NOT EXIST " + batch_text(setup.program) + " GOTO MISSING\r\n";
-  if (setup.input) out += "<" + file_name(*setup.input) + " ";
-  if (setup.output) {
-    out += (setup.append ? ">>" : ">") + file_name(*setup.output) + " ";
-  } else {
-    out += ">" + private_root + std::string(kDosOutputName) + " ";
+  put_path(out, kProgramAt, setup.batch ? std::string(kDosShell) : setup.program);
+  if (setup.input) put_path(out, kInputAt, *setup.input);
+  put_path(out, kOutputAt,
+           setup.output ? *setup.output : private_root + std::string(kDosOutputName));
+  const std::string tail =
+      setup.batch ? " /INIT " + private_root + std::string(kDosWrapperName) : setup.tail;
+  if (tail.size() > kDosTailLimit)
+    throw ToolError("The command tail is " + std::to_string(tail.size()) +
+                    " bytes long; DOS carries at most " + std::to_string(kDosTailLimit));
+  if (tail.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    throw ToolError("Syntax error");
+  out[kTailAt] = static_cast<char>(tail.size());
+  out.replace(kTailAt + 1, tail.size(), tail);
+  out[kTailAt + 1 + tail.size()] = '\r';
+  for (std::size_t i = 0; i < setup.secret.size(); ++i)
+    out[kSecretAt + i] = static_cast<char>(setup.secret[i]);
+  if (setup.screen) {
+    const DosScreen& screen = *setup.screen;
+    out[kCursorAt] = static_cast<char>(screen.cursor_column);
+    out[kCursorAt + 1] = static_cast<char>(screen.cursor_row);
+    out[kShapeAt] = static_cast<char>(screen.cursor_end);
+    out[kShapeAt + 1] = static_cast<char>(screen.cursor_start);
+    for (std::size_t i = 0; i < screen.cells.size(); ++i)
+      out[kScreenAt + i] = static_cast<char>(screen.cells[i]);
   }
-  // A batch file run without CALL would never come back here.
-  if (setup.batch) out += "CALL ";
-  out += batch_text(setup.line) + "\r\n";
-  // IF ERRORLEVEL n holds for n and above, so the highest is asked first.
-  for (int n = 255; n >= 1; --n)
-    out += "IF ERRORLEVEL " + std::to_string(n) + " GOTO L" + std::to_string(n) + "\r\n";
-  out += "ECHO 0" + level + "GOTO DONE\r\n";
-  for (int n = 255; n >= 1; --n)
-    out += ":L" + std::to_string(n) + "\r\nECHO " + std::to_string(n) + level + "GOTO DONE\r\n";
-  out += ":MISSING\r\nECHO " + std::string(kDosMissingMarker) + level;
-  out += ":DONE\r\n";
   return out;
+}
+
+std::string dos_wrapper(const DosSetup& setup) {
+  const std::string private_root = drive_name(setup.private_drive) + "\\";
+  return "@ECHO OFF\r\n@" + private_root + std::string(kDosSwitchName) + "\r\n@CALL " +
+         batch_text(setup.program) + batch_text(setup.tail) + "\r\n@EXIT\r\n";
+}
+
+std::string_view dos_switch_program() {
+  // MOV AX,4C00h; INT 21h
+  return {"\xB8\x00\x4C\xCD\x21", 5};
 }
 
 std::string without_redirections(std::string_view text) {
@@ -179,17 +238,6 @@ std::string without_redirections(std::string_view text) {
     skip_word(text, pos);
     out += ' ';
   }
-  return out;
-}
-
-std::string with_program(std::string_view text, std::string_view program) {
-  std::size_t pos = 0;
-  while (pos < text.size() && is_blank(text[pos])) ++pos;
-  const std::size_t start = pos;
-  skip_word(text, pos);
-  std::string out(text.substr(0, start));
-  out += program;
-  out += text.substr(pos);
   return out;
 }
 
@@ -236,19 +284,33 @@ std::vector<std::string> dos_tail_paths(std::string_view tail) {
   return paths;
 }
 
-int parse_level(std::string_view text) {
-  std::size_t pos = 0;
-  int level = 0;
-  bool digits = false;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && level <= 255) {
-    level = level * 10 + (text[pos] - '0');
-    digits = true;
-    ++pos;
+std::optional<DosReport> parse_report(std::string_view text) {
+  if (!text.ends_with("\r\n")) return std::nullopt;
+  text.remove_suffix(2);
+  const std::size_t blank = text.find(' ');
+  const std::string_view kind = text.substr(0, blank);
+  std::string_view rest = blank == std::string_view::npos ? "" : text.substr(blank + 1);
+  DosReport report;
+  if (kind == "PARM" && rest.empty()) {
+    report.kind = DosReport::Kind::bad_parameters;
+    return report;
   }
-  if (!digits || level > 255) return -1;
-  while (pos < text.size() && (is_blank(text[pos]) || text[pos] == '\r' || text[pos] == '\n'))
-    ++pos;
-  return pos == text.size() ? level : -1;
+  const std::size_t end = rest.find(' ');
+  const std::optional<int> code = number(rest.substr(0, end));
+  rest = end == std::string_view::npos ? "" : rest.substr(end + 1);
+  if (!code) return std::nullopt;
+  report.code = *code;
+  if (kind == "EXIT" && *code <= 255 && number(rest)) return report;
+  if (kind == "EXEC" && rest.empty()) {
+    report.kind = DosReport::Kind::not_started;
+    return report;
+  }
+  if (kind == "OPEN" && (rest == "IN" || rest == "OUT")) {
+    report.kind = DosReport::Kind::not_opened;
+    report.input = rest == "IN";
+    return report;
+  }
+  return std::nullopt;
 }
 
 }  // namespace ivra::tools

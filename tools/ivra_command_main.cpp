@@ -17,6 +17,7 @@
 #include "cli/program_options.hpp"
 #include "message/escaped.hpp"
 #include "platform/interpreter_status.hpp"
+#include "platform/shared_screen.hpp"
 #include "tools/command_error.hpp"
 #include "tools/command_line.hpp"
 #include "tools/dos_path.hpp"
@@ -101,6 +102,20 @@ int failure_channel() {
   return fd;
 }
 
+// The screen the installer shares is for a DOS program, which reads it by
+// the number the environment names (dos_program.cpp); a host program, or
+// anything else this interpreter starts, never gets the descriptor.
+void keep_shared_screen_here() {
+  const char* value = std::getenv(ivra::platform::kSharedScreenVariable);
+  if (value == nullptr) return;
+  const std::string text = value;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return;
+  const int fd = std::stoi(text);
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (fd > STDERR_FILENO && flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 void tell_failure(int channel, int status) {
   if (channel < 0) return;
   char told[8];
@@ -182,6 +197,7 @@ int main(int argc, char** argv) {
     text += arguments.operands[i];
   }
   const int channel = failure_channel();
+  keep_shared_screen_here();
   try {
     return checking ? check(text) : run(text);
   } catch (const CommandError& error) {

@@ -261,13 +261,32 @@ bool Console::run_command(const CpString& command) {
 
   last_command_->interpreter = interpreter;
   present(CursorMark::normal);
+  // A child that shares the screen (a DOS program's) starts on this one.
+  platform::SharedScreen shared;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    for (int col = 1; col <= platform::kCols; ++col) {
+      const platform::Cell& cell = model_.cell(row, col);
+      const std::size_t at = static_cast<std::size_t>((row - 1) * platform::kCols + col - 1) * 2;
+      shared.cells[at] = cell.known ? cell.glyph : ' ';
+      shared.cells[at + 1] = cell.known ? cell.attr.byte : 0x07;
+    }
+  }
+  shared.column = static_cast<std::uint8_t>(model_.cursor().col - 1);
+  shared.row = static_cast<std::uint8_t>(model_.cursor().row - 1);
+  platform_.launcher.share_screen(shared);
   const platform::LaunchReport report = platform_.launcher.run(interpreter, args);
   last_command_->report = report;
-  // Whatever the child did, the screen is now its: take the cursor back from
-  // the display and trust no cell.
   platform_.display.forget();
-  model_.forget_cells();
-  model_.take_cursor(platform_.display.read_cursor());
+  if (const std::optional<platform::SharedScreen> back = platform_.launcher.take_shared_screen()) {
+    // The screen as the child's program left it, every cell known.
+    model_.take_screen(back->cells);
+    model_.take_cursor({back->row + 1, back->column + 1});
+  } else {
+    // Whatever the child did, the screen is now its: take the cursor back
+    // from the display and trust no cell.
+    model_.forget_cells();
+    model_.take_cursor(platform_.display.read_cursor());
+  }
   present(CursorMark::hidden);
 
   if (report.ending_signal != 0) throw Stop(StopReason::ending_signal);

@@ -182,6 +182,18 @@ void ScreenModel::take_cursor(platform::Position where) {
   if (cursor_.row == kRows) line_advance();
 }
 
+void ScreenModel::take_screen(const std::array<std::uint8_t, 4000>& cells) {
+  std::size_t at = 0;
+  for (auto& row : grid_) {
+    for (auto& cell : row) {
+      cell.glyph = cells[at];
+      cell.attr = Attribute{cells[at + 1]};
+      cell.known = true;
+      at += 2;
+    }
+  }
+}
+
 void ScreenModel::forget_cells() {
   for (auto& row : grid_)
     for (auto& cell : row) cell.known = false;

@@ -3,6 +3,7 @@
 // rows scroll and in which colours. Pure: it keeps the grid and the writer's
 // state, and counts the scrolls and bells for the display to catch up with.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -71,6 +72,8 @@ class ScreenModel {
   void take_cursor(platform::Position where);
   // A child may have drawn anywhere: no cell is known any longer.
   void forget_cells();
+  // Every cell from `cells` (character, colour byte, row by row), known.
+  void take_screen(const std::array<std::uint8_t, 4000>& cells);
 
   // Scrolls and bells since the last call; the display catches up with them.
   int take_scrolls() { return std::exchange(scrolls_, 0); }

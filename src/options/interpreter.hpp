@@ -45,6 +45,10 @@ class FoundInterpreter final : public platform::Launcher {
                              const std::vector<std::string>& args) override {
     return inner_.run(program, args);
   }
+  void share_screen(const platform::SharedScreen& screen) override { inner_.share_screen(screen); }
+  std::optional<platform::SharedScreen> take_shared_screen() override {
+    return inner_.take_shared_screen();
+  }
 
  private:
   platform::Launcher& inner_;

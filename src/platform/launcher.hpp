@@ -2,8 +2,11 @@
 // Running a child program, the command interpreter, with the terminal handed
 // over to it for the duration.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/shared_screen.hpp"
 
 namespace ivra::platform {
 
@@ -42,6 +45,11 @@ class Launcher {
   // of the environment, and waits until it has ended. The terminal mode found
   // at start is the child's while it runs.
   virtual LaunchReport run(const std::string& program, const std::vector<std::string>& args) = 0;
+  // The screen the next run's child starts on, for a child that shares it
+  // (see shared_screen.hpp); a launcher that cannot hand one over ignores it.
+  virtual void share_screen(const SharedScreen& /*screen*/) {}
+  // The screen the last run's child handed back, if it handed one back.
+  virtual std::optional<SharedScreen> take_shared_screen() { return std::nullopt; }
 };
 
 }  // namespace ivra::platform

@@ -226,6 +226,48 @@ TEST(Console, RunCommandHandsTheCursorOverAndTakesItBack) {
   EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 25), "kept");
 }
 
+// A child that shares the screen (the command interpreter running a DOS
+// program) is handed the screen as it stands and hands back the one its
+// program left: every cell of it is known, and the cursor is where it was.
+TEST(Console, RunCommandSharesTheScreenWithAChildThatTakesIt) {
+  Rig rig;
+  auto& c = rig();
+  c.clear_screen();
+  c.set_colour(12);
+  c.move_cursor(2, 1);
+  c.put_text("bar");
+  c.move_cursor(4, 1);
+  platform::SharedScreen back;
+  for (std::size_t i = 0; i < back.cells.size(); i += 2) {
+    back.cells[i] = ' ';
+    back.cells[i + 1] = 0x07;
+  }
+  back.cells[0] = 'H';
+  back.cells[1] = 0x1E;
+  back.cells[160 + 4] = 'r';  // the bar's last letter, as the program left it
+  back.cells[160 + 5] = 0x0C;
+  back.row = 2;
+  back.column = 5;
+  back.handed_back = true;
+  rig.hp.launcher.hand_back(back);
+  c.run_command("x");
+
+  const std::optional<platform::SharedScreen>& shared = rig.hp.launcher.shared();
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->cells[160], 'b');  // row 2, column 1
+  EXPECT_EQ(shared->cells[161], 0x0C);
+  EXPECT_EQ(shared->cells[0], ' ');
+  EXPECT_EQ(shared->row, 3);  // row 4, column 1
+  EXPECT_EQ(shared->column, 0);
+
+  EXPECT_EQ(c.screen().cell(1, 1).glyph, 'H');
+  EXPECT_EQ(c.screen().cell(1, 1).attr.byte, 0x1E);
+  EXPECT_TRUE(c.screen().cell(1, 1).known);
+  EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 1), "H");
+  EXPECT_EQ(row_trimmed(rig.hp.display.grid(), 2), "  r");
+  EXPECT_EQ(c.screen().cursor(), (platform::Position{3, 6}));
+}
+
 TEST(Console, RunCommandFailuresComeAfterTheTakeBack) {
   for (auto [result, number] :
        {std::pair{LaunchResult::refused, 5}, {LaunchResult::no_resources, 7}}) {

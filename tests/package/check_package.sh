@@ -61,6 +61,12 @@ for program in ivra-install ivra-command mkpcbtxt rdpcbtxt make-demo-board; do
     fail "the manual page of $program has the footer '$footer'"
 done
 
+# ivra-command's launcher inside DOS, where ivra-command looks for it.
+launcher=$root/usr/lib/ivra-install/IVRARUN.COM
+[[ -f $launcher && $(head -c 1 "$launcher" | od -An -tx1) == " bc" ]] ||
+  fail "the DOS launcher is not in usr/lib/ivra-install"
+echo "DOS launcher: usr/lib/ivra-install/IVRARUN.COM ($(stat -c %s "$launcher") bytes)"
+
 doc=$root/usr/share/doc/ivra-install
 [[ -f $doc/README.md ]] || fail "no README in usr/share/doc/ivra-install"
 # Every picture the README shows is there, where its link leads.

@@ -110,11 +110,13 @@ install
 echo "errorlevel 127: the utility's own status, told as such"
 
 # A DOS utility that waits for a key nobody types is ended at the bound, and
-# the install ends on the abort box.
+# the install ends on the abort box. Standard input's bytes are DOS's keys:
+# the answers end their lines with CR alone, so that none is left for it.
 cp "$dos/HANG.COM" "$board/PCB/MKPCBTXT.COM"
+printf 'x%s\r%s\r%s\r' 'C:\PCB' 'C:\PCB\GEN' 'C:\PPE' >"$work/answers-cr"
 status=0
 (cd "$work" && env -u IVRA_CURRENT_DRIVE COMSPEC="$command" IVRA_DRIVE_C="$board" \
-  IVRA_DOS_TIMEOUT=2 TMPDIR="$work/tmp" setsid --wait "$installer" <"$work/answers" \
+  IVRA_DOS_TIMEOUT=2 TMPDIR="$work/tmp" setsid --wait "$installer" <"$work/answers-cr" \
   >"$work/screen" 2>"$work/errors") || status=$?
 [ "$status" -eq 1 ] || fail "the installer did not end with status 1 after the bound"
 grep -q -F "ivra-install: not installed: the command interpreter ended C:\PCB\mkpcbtxt when it ran past its time" \

@@ -103,7 +103,10 @@ TEST_P(DosErrorlevelTest, TheErrorlevelIsTheExitStatus) {
   EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" level"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DosErrorlevelTest, ::testing::Values(0, 1, 3, 122, 127, 255));
+// 122 to 127 are also the interpreter's own statuses: the program's are told
+// all the same.
+INSTANTIATE_TEST_SUITE_P(Levels, DosErrorlevelTest,
+                         ::testing::Values(0, 1, 3, 122, 123, 124, 125, 126, 127, 255));
 
 TEST_F(DosProgramTest, StandardOutputAndRedirectionsGoThroughDos) {
   // PRINT.EXE is an MZ program, found by the search as C:\DOS\PRINT.EXE.
@@ -138,11 +141,37 @@ TEST_F(DosProgramTest, StandardOutputAndRedirectionsGoThroughDos) {
   EXPECT_EQ(run.out, "typed into DOS\r\nsecond line\r\n");
 }
 
-TEST_F(DosProgramTest, ABatchFileCallsADosProgram) {
-  write_file(c_ / "DOS/RUN.BAT", "@ECHO OFF\r\nC:\\DOS\\TAIL3 from the batch file\r\n");
-  ToolResult run = command("C:\\DOS\\RUN");
+// The batch file's errorlevel is its last program's, also when it ends
+// with EXIT, which ends it there; what it writes is its standard output.
+TEST_F(DosProgramTest, ABatchFileCallsADosProgramAndEndsAtExit) {
+  write_file(c_ / "DOS/RUN.BAT",
+             "@ECHO OFF\r\nECHO before %1\r\nC:\\DOS\\TAIL3 from the batch file\r\nEXIT\r\n"
+             "ECHO after\r\nC:\\DOS\\TAIL0 after EXIT\r\n");
+  ToolResult run = command("C:\\DOS\\RUN 50%");
   EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_EQ(run.out, "before 50%\r\n");
   EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" from the batch file"));
+}
+
+// No shell reads the command: a slash, a folder named as one of the
+// emulator's own commands and a tail of 126 bytes, DOS's most, reach the
+// program as written.
+TEST_F(DosProgramTest, TheProgramRunsAsNamedWithItsWholeTail) {
+  fs::create_directories(c_ / "TYPE");
+  fs::copy_file(c_ / "DOS/TAIL3.COM", c_ / "TYPE/TAIL3.COM");
+  const std::string longest = " " + std::string(120, 'x') + "/i:41";
+  ASSERT_EQ(longest.size(), 126U);
+  struct Case {
+    std::string text;
+    std::string tail;
+  };
+  for (const Case& c : {Case{"C:/DOS/TAIL3 a/b", " a/b"}, Case{"TYPE\\TAIL3 x", " x"},
+                        Case{"C:\\DOS\\TAIL3" + longest, longest}}) {
+    ToolResult run = command(c.text);
+    EXPECT_EQ(run.status, 3) << c.text << ": " << run.err;
+    EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(c.tail)) << c.text;
+    fs::remove(c_ / "TAIL.OUT");
+  }
 }
 
 TEST_F(DosProgramTest, AProgramThatNeverEndsIsEndedAtTheBound) {
@@ -161,6 +190,31 @@ TEST_F(DosProgramTest, AProgramThatNeverEndsIsEndedAtTheBound) {
   EXPECT_EQ(run.status, 126);
   EXPECT_EQ(run.err,
             "IVRA_DOS_TIMEOUT must be a whole number of seconds from 1 to 86400, not \"soon\"\n");
+}
+
+// What a program shows through the video BIOS and in video memory is seen,
+// and, with no terminal, standard input's bytes are its keys: the final
+// screen follows its standard output as text.
+TEST_F(DosProgramTest, TheScreenIsSeenAndStandardInputIsTheKeys) {
+  ToolCall banner = call("C:\\DOS\\BANNER");
+  banner.input = "A";
+  ToolResult run = run_tool(banner);
+  EXPECT_EQ(run.status, 'A') << run.err;
+  EXPECT_EQ(run.out, "HELLO\n          VIDEO\nA\n");
+  EXPECT_EQ(run.err, "");
+
+  // A graphics mode is said, once, and the run goes on.
+  ToolCall graphics = call("C:\\DOS\\GRAPHICS");
+  graphics.input = "k";
+  run = run_tool(graphics);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "(The DOS program switched to graphics mode 13h, which is not shown here.)\nBACK\n");
+
+  // Handle 2 is DOS's screen, also with standard output sent to NUL.
+  run = command("C:\\DOS\\STDERR >nul");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "to standard error\n");
 }
 
 // The processes that run in a folder under `folder`, or name it in their
@@ -339,17 +393,18 @@ TEST_F(DosProgramTest, ATailIsWholeOrRefused) {
   EXPECT_EQ(run.err, "The command tail is 127 bytes; DOS carries 126 at most\n");
   EXPECT_FALSE(fs::exists(c_ / "TAIL.OUT"));
 
-  // An escape arrives; a Ctrl+Z, which DOS's shell drops from the batch
-  // file's line that runs the program, is refused.
+  // An escape and a Ctrl+Z arrive: no shell reads the tail. A batch file's
+  // tail, which goes through a line of DOSBox's shell, which drops a Ctrl+Z,
+  // is refused with one.
+  for (const char* control : {"\x1B", "\x1A"}) {
+    run = command(std::string("C:\\DOS\\TAIL0 a") + control + "b");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(std::string(" a") + control + "b"));
+    fs::remove(c_ / "TAIL.OUT");
+  }
+  write_file(c_ / "DOS/RUN.BAT", "@C:\\DOS\\TAIL0 %1\r\n");
   run = command(
-      "C:\\DOS\\TAIL0 a\x1B"
-      "b");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(read_file(c_ / "TAIL.OUT"), recorded(" a\x1B"
-                                                 "b"));
-  fs::remove(c_ / "TAIL.OUT");
-  run = command(
-      "C:\\DOS\\TAIL0 a\x1A"
+      "C:\\DOS\\RUN a\x1A"
       "b");
   EXPECT_EQ(run.status, 125);
   EXPECT_EQ(run.err,

@@ -1,4 +1,4 @@
-// The texts that drive the DOS emulator, and telling DOS programs apart,
+// The files that drive the DOS emulator, and telling DOS programs apart,
 // without running anything.
 
 #include "tools/dos_script.hpp"
@@ -20,33 +20,30 @@ namespace {
 using testing::TempFolder;
 using testing::write_file;
 
-TEST(DosScriptTest, RedirectionsComeOutAndTheProgramWordIsReplaced) {
+TEST(DosScriptTest, RedirectionsComeOut) {
   struct Case {
     std::string text;
     std::string stripped;
-    std::string line;
   };
   const Case cases[] = {
       {"C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" >nul",
-       "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"  ",
-       "P C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"  "},
-      {"  tool  a  ", "  tool  a  ", "  P  a  "},
-      {"tool", "tool", "P"},
-      {"\"C:\\A B\\tool\" x", "\"C:\\A B\\tool\" x", "P x"},
-      {"tool>out.txt a", "tool  a", "P  a"},
-      {">out.txt tool <in.txt x", "  tool   x", "  P   x"},
-      {"> out.txt  <  \"in 1.txt\" tool x", "     tool x", "     P x"},
-      {">>log tool", "  tool", "  P"},
-      {"tool \"a>b\" \"<c\" d", "tool \"a>b\" \"<c\" d", "P \"a>b\" \"<c\" d"},
-      {"tool \"open >x", "tool \"open >x", "P \"open >x"},
+       "C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"  "},
+      {"  tool  a  ", "  tool  a  "},
+      {"tool", "tool"},
+      {"\"C:\\A B\\tool\" x", "\"C:\\A B\\tool\" x"},
+      {"tool>out.txt a", "tool  a"},
+      {">out.txt tool <in.txt x", "  tool   x"},
+      {"> out.txt  <  \"in 1.txt\" tool x", "     tool x"},
+      {">>log tool", "  tool"},
+      {"tool \"a>b\" \"<c\" d", "tool \"a>b\" \"<c\" d"},
+      {"tool \"open >x", "tool \"open >x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(without_redirections(c.text), c.stripped) << c.text;
-    EXPECT_EQ(with_program(c.stripped, "P"), c.line) << c.text;
   }
 }
 
-DosSetup setup_for(std::string line) {
+DosSetup setup_for(std::string tail) {
   DosSetup setup;
   setup.roots[2] = "/srv/board";
   setup.roots[3] = "/srv/other disk";
@@ -54,11 +51,11 @@ DosSetup setup_for(std::string line) {
   setup.private_drive = 'Y';
   setup.private_folder = "/tmp/ivra-command-dos-abc";
   setup.program = "C:\\PCB\\MKPCBTXT.EXE";
-  setup.line = std::move(line);
+  setup.tail = std::move(tail);
   return setup;
 }
 
-TEST(DosScriptTest, TheConfigurationMountsEachDriveThroughItsLinkAndStartsTheBatchFile) {
+TEST(DosScriptTest, TheConfigurationMountsEachDriveThroughItsLinkAndStartsTheLauncher) {
   const std::string conf = dos_configuration(setup_for("x"));
   const std::string autoexec = conf.substr(conf.find("[autoexec]"));
   // No host path in a mount line, where DOSBox would expand a '%', split at
@@ -69,7 +66,7 @@ TEST(DosScriptTest, TheConfigurationMountsEachDriveThroughItsLinkAndStartsTheBat
             "MOUNT D DRIVES/D -q\n"
             "MOUNT Y . -q\n"
             "D:\n"
-            "CALL Y:\\RUN.BAT\n"
+            "Y:\\IVRARUN.COM Y:\\RUN.PRM Y:\\LEVEL.TXT\n"
             "EXIT\n");
   // Headless and silent, whatever the emulator's defaults.
   for (const char* setting : {"nosound=true", "pcspeaker=false", "sbtype=none", "gus=false",
@@ -85,6 +82,13 @@ TEST(DosScriptTest, TheConfigurationMountsEachDriveThroughItsLinkAndStartsTheBat
   DosSetup z = setup_for("x");
   z.roots[25] = "/srv/z";
   EXPECT_THROW(dos_configuration(z), ToolError);
+
+  // COM1 as the link, when there is one: to the loopback address only.
+  DosSetup linked = setup_for("x");
+  linked.link_port = 40123;
+  EXPECT_NE(dos_configuration(linked).find(
+                "\nserial1=nullmodem server:127.0.0.1 port:40123 transparent:1 txdelay:1\n"),
+            std::string::npos);
 }
 
 TEST(DosScriptTest, TheTailIsWhatFollowsTheProgramWithoutRedirections) {
@@ -97,6 +101,7 @@ TEST(DosScriptTest, TheTailIsWhatFollowsTheProgramWithoutRedirections) {
        " C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\""},
       {"tool", ""},
       {"  tool  a  ", "  a"},
+      {"C:/PCB/tool/x a/b", " a/b"},
       {">out.txt tool <in.txt x", "   x"},
       {"\"C:\\A B\\tool\" x", " x"},
   };
@@ -119,63 +124,88 @@ TEST(DosScriptTest, TheTailsPathsAreTheWordsThatNameFiles) {
                                       "GEN\\TEXT"}));
 }
 
-TEST(DosScriptTest, TheBatchFileRunsTheLineAsGivenAndWritesTheErrorlevelDown) {
-  DosSetup setup = setup_for("C:\\PCB\\MKPCBTXT.EXE 50% \"%PATH%\" !x ");
-  setup.output = "nul";
-  std::string batch = dos_batch(setup);
-  EXPECT_TRUE(
-      batch.starts_with("@ECHO OFF\r\nIF NOT EXIST C:\\PCB\\MKPCBTXT.EXE GOTO MISSING\r\n"
-                        ">nul C:\\PCB\\MKPCBTXT.EXE 50%% \"%%PATH%%\" !x \r\n"
-                        "IF ERRORLEVEL 255 GOTO L255\r\n"
-                        "IF ERRORLEVEL 254 GOTO L254\r\n"))
-      << batch;
-  EXPECT_NE(batch.find("IF ERRORLEVEL 1 GOTO L1\r\nECHO 0 >Y:\\LEVEL.TXT\r\nGOTO DONE\r\n"),
-            std::string::npos);
-  EXPECT_NE(batch.find("\r\n:L3\r\nECHO 3 >Y:\\LEVEL.TXT\r\nGOTO DONE\r\n"), std::string::npos);
-  EXPECT_NE(batch.find("\r\n:L255\r\nECHO 255 >Y:\\LEVEL.TXT\r\nGOTO DONE\r\n"), std::string::npos);
-  EXPECT_TRUE(batch.ends_with(":MISSING\r\nECHO MISSING >Y:\\LEVEL.TXT\r\n:DONE\r\n"));
-  // Every line ends CR LF, and nothing else in it is a line end.
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (batch[i] == '\n') {
-      EXPECT_EQ(batch[i - 1], '\r') << i;
-    } else if (batch[i] == '\r') {
-      EXPECT_EQ(batch[i + 1], '\n') << i;
-    }
-  }
-
-  struct Redirected {
-    std::optional<std::string> input;
-    std::optional<std::string> output;
-    bool append;
-    std::string line;
-  };
-  const Redirected redirected[] = {
-      {std::nullopt, std::nullopt, false, ">Y:\\STDOUT.TXT CALL C:\\RUN.BAT \"open\r\n"},
-      {"C:\\IN.TXT", "nul", false, "<C:\\IN.TXT >nul CALL C:\\RUN.BAT \"open\r\n"},
-      {std::nullopt, "C:\\LOG 1%.TXT", true, ">>\"C:\\LOG 1%%.TXT\" CALL C:\\RUN.BAT \"open\r\n"},
-  };
-  setup.batch = true;
-  setup.line = "C:\\RUN.BAT \"open";
-  for (const Redirected& r : redirected) {
-    setup.input = r.input;
-    setup.output = r.output;
-    setup.append = r.append;
-    EXPECT_NE(dos_batch(setup).find("GOTO MISSING\r\n" + r.line), std::string::npos) << r.line;
-  }
-
-  for (const std::string& line :
-       {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
-    setup.line = line;
-    EXPECT_THROW(dos_batch(setup), ToolError);
-  }
+// The launcher's side of the layout is tools/dos/launcher.asm; these are the
+// offsets it reads.
+std::string field(const std::string& parameters, std::size_t at) {
+  return parameters.substr(at, parameters.find('\0', at) - at);
 }
 
-TEST(DosScriptTest, TheLevelFileIsReadStrictly) {
-  EXPECT_EQ(parse_level("0 \r\n"), 0);
-  EXPECT_EQ(parse_level("3 \r\n"), 3);
-  EXPECT_EQ(parse_level("255\r\n"), 255);
-  for (const char* bad : {"", "MISSING \r\n", "256 \r\n", "99999999999", "3x\r\n", " 3\r\n"})
-    EXPECT_EQ(parse_level(bad), -1) << bad;
+TEST(DosScriptTest, TheParametersCarryTheProgramTailRedirectionsAndScreen) {
+  DosSetup setup = setup_for(" C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" 50% \x1B\x1A");
+  std::string p = dos_parameters(setup);
+  ASSERT_EQ(p.size(), 4540U);
+  EXPECT_EQ(p.substr(0, 4), "IVR1");
+  EXPECT_EQ(p[4], 2);  // output only
+  EXPECT_EQ(field(p, 8), "C:\\PCB\\MKPCBTXT.EXE");
+  EXPECT_EQ(field(p, 136), "");
+  EXPECT_EQ(field(p, 264), "Y:\\STDOUT.TXT");
+  EXPECT_EQ(p.substr(392, setup.tail.size() + 2),
+            static_cast<char>(setup.tail.size()) + setup.tail + "\r");
+
+  setup.input = "C:\\IN.TXT";
+  setup.output = "C:\\LOG 1%.TXT";
+  setup.append = true;
+  DosScreen screen;
+  screen.cells[0] = 'A';
+  screen.cells[1] = 0x1E;
+  screen.cells[3999] = 0x70;
+  screen.cursor_column = 79;
+  screen.cursor_row = 24;
+  setup.screen = screen;
+  p = dos_parameters(setup);
+  EXPECT_EQ(p[4], 1 | 2 | 4 | 16);
+  EXPECT_EQ(field(p, 136), "C:\\IN.TXT");
+  EXPECT_EQ(field(p, 264), "C:\\LOG 1%.TXT");
+  EXPECT_EQ(p.substr(520, 4), std::string("\x4F\x18\x07\x06", 4));
+  EXPECT_EQ(p.substr(524, 2), "A\x1E");
+  EXPECT_EQ(p[524 + 3999], 0x70);
+
+  // A batch file: the emulator's shell runs the wrapper.
+  setup.batch = true;
+  setup.program = "C:\\RUN.BAT";
+  p = dos_parameters(setup);
+  EXPECT_EQ(p[4] & 8, 8);
+  EXPECT_EQ(field(p, 8), "Z:\\COMMAND.COM");
+  EXPECT_EQ(p.substr(392, 20), "\x12 /INIT Y:\\WRAP.BAT\r");
+  EXPECT_EQ(dos_wrapper(setup),
+            "@ECHO OFF\r\n@Y:\\SWAP.COM\r\n"
+            "@CALL C:\\RUN.BAT C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\" 50%% "
+            "\x1B\x1A\r\n@EXIT\r\n");
+
+  // 126 bytes are the most a tail carries; nothing is cut.
+  EXPECT_EQ(dos_parameters(setup_for(std::string(126, 'x')))[392], 126);
+  for (const std::string& tail :
+       {std::string(127, 'x'), std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)})
+    EXPECT_THROW(dos_parameters(setup_for(tail)), ToolError) << tail.size();
+  DosSetup long_path = setup_for("");
+  long_path.program = "C:\\" + std::string(125, 'A');
+  EXPECT_THROW(dos_parameters(long_path), ToolError);
+}
+
+TEST(DosScriptTest, TheReportIsReadStrictly) {
+  using Kind = DosReport::Kind;
+  struct Case {
+    std::string text;
+    Kind kind;
+    int code;
+    bool input;
+  };
+  const Case good[] = {
+      {"EXIT 0 0\r\n", Kind::ended, 0, false},      {"EXIT 3 0\r\n", Kind::ended, 3, false},
+      {"EXIT 255 1\r\n", Kind::ended, 255, false},  {"EXEC 2\r\n", Kind::not_started, 2, false},
+      {"OPEN 5 IN\r\n", Kind::not_opened, 5, true}, {"OPEN 3 OUT\r\n", Kind::not_opened, 3, false},
+      {"PARM\r\n", Kind::bad_parameters, 0, false},
+  };
+  for (const Case& c : good) {
+    const std::optional<DosReport> report = parse_report(c.text);
+    ASSERT_TRUE(report) << c.text;
+    EXPECT_EQ(report->kind, c.kind) << c.text;
+    EXPECT_EQ(report->code, c.code) << c.text;
+    EXPECT_EQ(report->input, c.input) << c.text;
+  }
+  for (const char* bad : {"", "EXIT 3 0", "EXIT 256 0\r\n", "EXIT 3\r\n", "EXIT x 0\r\n",
+                          "OPEN 5 UP\r\n", "EXEC\r\n", "3 \r\n", "EXIT  3 0\r\n"})
+    EXPECT_FALSE(parse_report(bad)) << bad;
 }
 
 TEST(DosScriptTest, DosProgramsAreKnownByNameAndHeader) {

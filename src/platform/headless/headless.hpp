@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -152,8 +153,15 @@ class RecordingLauncher final : public Launcher {
   // Runs while the "child" runs: a test can draw on the display here.
   void on_run(std::function<void()> f) { on_run_ = std::move(f); }
   const std::vector<Call>& calls() const { return calls_; }
+  // The screen the last run was handed, and the one its "child" hands back.
+  void share_screen(const SharedScreen& screen) override { shared_ = screen; }
+  std::optional<SharedScreen> take_shared_screen() override { return std::exchange(back_, {}); }
+  const std::optional<SharedScreen>& shared() const { return shared_; }
+  void hand_back(SharedScreen screen) { back_ = screen; }
 
  private:
+  std::optional<SharedScreen> shared_;
+  std::optional<SharedScreen> back_;
   std::vector<std::string> env_;
   LaunchReport report_{};
   std::function<void()> on_run_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,19 +63,26 @@ class ChildSignals {
 // The command interpreter's channel for its own failures: a pipe whose
 // writing end the child gets under the number the environment names. Read
 // once the child has ended, without waiting: what the interpreter left
-// running may hold the end open.
+// running may hold the end open. The file of a shared screen, when there
+// is one (`screen`), is handed over the same way.
 class FailureChannel {
  public:
-  FailureChannel() {
+  explicit FailureChannel(int screen) {
     if (::pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) ends_[0] = ends_[1] = -1;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-      if (!std::string_view(*entry).starts_with(std::string(kFailureChannelVariable) + "="))
+      const std::string_view text(*entry);
+      if (!text.starts_with(std::string(kFailureChannelVariable) + "=") &&
+          !text.starts_with(std::string(kSharedScreenVariable) + "="))
         entries_.emplace_back(*entry);
     }
     if (ends_[1] >= 0) {
       entries_.push_back(std::string(kFailureChannelVariable) + "=" + std::to_string(ends_[1]));
       // To itself: the child keeps it open across its exec.
       actions_.dup_to(ends_[1], ends_[1]);
+    }
+    if (screen >= 0) {
+      entries_.push_back(std::string(kSharedScreenVariable) + "=" + std::to_string(screen));
+      actions_.dup_to(screen, screen);
     }
     for (std::string& entry : entries_) environment_.push_back(entry.data());
     environment_.push_back(nullptr);
@@ -139,9 +147,22 @@ LaunchReport PosixLauncher::run(const std::string& program, const std::vector<st
   ChildSignals child_signals(keys_ == SignalKeys::may_be_typed);
   ChildWait wait;
   if (session_ != nullptr) session_->hand_over();
+  // The screen for a child that shares it, in a memory file of its own.
+  back_.reset();
+  int screen_fd = -1;
+  if (shared_) {
+    screen_fd = ::memfd_create("ivra-screen", MFD_CLOEXEC);
+    const std::string bytes = encode_shared_screen(*shared_);
+    if (screen_fd >= 0 &&
+        ::pwrite(screen_fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+      ::close(screen_fd);
+      screen_fd = -1;
+    }
+    shared_.reset();
+  }
   // The child starts with the mask in force before the wait held back the
   // signals it waits for.
-  FailureChannel channel;
+  FailureChannel channel(screen_fd);
   const Spawned child = spawn_child(program, args, channel.actions(), wait.old_mask(),
                                     child_signals.child_defaults(), channel.environment());
   channel.started();
@@ -152,6 +173,14 @@ LaunchReport PosixLauncher::run(const std::string& program, const std::vector<st
     report.leftovers = end.leftovers;
     if (WIFEXITED(end.status)) report.exit_status = WEXITSTATUS(end.status);
     if (WIFSIGNALED(end.status)) report.signal = WTERMSIG(end.status);
+  }
+  if (screen_fd >= 0) {
+    std::string bytes(kSharedScreenSize, '\0');
+    if (::pread(screen_fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+      const std::optional<SharedScreen> back = decode_shared_screen(bytes);
+      if (back && back->handed_back) back_ = back;
+    }
+    ::close(screen_fd);
   }
   if (session_ != nullptr) session_->take_back();
   report.result = launch_result_of(child.error);

@@ -3,7 +3,9 @@
 // with the terminal lent to it when there is a terminal session.
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/launcher.hpp"
@@ -35,8 +37,14 @@ class PosixLauncher final : public Launcher {
   // child's whole process tree first (see ChildWait); the report's
   // ending_signal names it. Returns once nothing of the tree runs.
   LaunchReport run(const std::string& program, const std::vector<std::string>& args) override;
+  // Handed over in a memory file on descriptor 3, which the environment
+  // names; read back after the run.
+  void share_screen(const SharedScreen& screen) override { shared_ = screen; }
+  std::optional<SharedScreen> take_shared_screen() override { return std::exchange(back_, {}); }
 
  private:
+  std::optional<SharedScreen> shared_;
+  std::optional<SharedScreen> back_;
   TerminalSession* session_;
   std::chrono::milliseconds grace_;
   SignalKeys keys_;
