@@ -45,13 +45,14 @@ abort_box() { LC_ALL=C grep -a -q -F -e "$(printf '\x88RR\x93R PR\x88S\x88NT\x88
 (cd "$work" && bcc -Md -o ARGS.COM "$source/dos/args.c") || fail "bcc did not build the C utility"
 cp "$work/ARGS.COM" "$board/PCB/MKPCBTXT.COM"
 install
-[ "$status" -eq 0 ] || fail "the installer did not end with status 0 after the C utility"
-[ "$(cat "$work/errors")" = "ivra-install: installed: the command ended with status 0: $utility_command" ] ||
-  fail "the outcome line is not the installed one"
+# It records its arguments and sets no entry: the end reads entry 418 back.
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 after the C utility set nothing"
+[ "$(cat "$work/errors")" = "ivra-install: not installed: the command ended with status 0, but entry 418 of C:\PCB\GEN\pcbtext holds \"Press (Enter) to continue\", not \"!C:\PPE\ivra.ppe\": $utility_command" ] ||
+  fail "the outcome line does not say entry 418 was not set"
 success_box || fail "the success box was not shown after the C utility"
 printf '[%s]\n' 'C:\PCB\GEN\pcbtext' '/i:418' '"!C:\PPE\ivra.ppe"' | cmp -s - "$board/ARGS.TXT" ||
   fail "the C utility got other arguments: $(cat -v "$board/ARGS.TXT")"
-echo "a C utility built with bcc: its three arguments, errorlevel 0, the success box"
+echo "a C utility built with bcc: its three arguments, errorlevel 0, the success box, entry 418 as it was: exit 1"
 
 cp "$ethflop" "$board/PCB/MKPCBTXT.COM"
 install

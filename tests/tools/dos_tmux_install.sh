@@ -91,8 +91,10 @@ final=$(tmux_ capture-pane -t install -e -p)
 [ -n "$shots" ] && printf '%s\n' "$final" >"$shots/dos-success.ansi"
 plain=$(pane)
 grep -q -F -e "îNSTâLL FîNîSHêD LûCK!" <<<"$plain" || fail "no success box"
-grep -q -F -e "exit status 0" <<<"$plain" || fail "the installer did not end with status 0"
+# The utility sets no entry: the end reads entry 418 back and says so.
+grep -q -F -e "exit status 1" <<<"$plain" || fail "the installer did not end with status 1"
+grep -q -F -e "status 0, but entry 418 holds" <<<"$plain" || fail "the line does not say entry 418 was not set"
 # The key reached the utility, which wrote it at row 3, column 1, over the
 # echo line; the redraw scrolled that row to the top.
 [[ $(sed -n 1p <<<"$plain") == "y■ Runing C:\PCB\mkpcbtxt"* ]] || fail "the typed key is not on the screen"
-echo "the banner over the hook screen, the key typed, the success box, exit 0"
+echo "the banner over the hook screen, the key typed, the success box, entry 418 as it was: exit 1"
