@@ -7,6 +7,9 @@ include(GNUInstallDirs)
 set(IVRA_PROGRAMS ivra-install ivra-command mkpcbtxt rdpcbtxt make-demo-board)
 
 install(TARGETS ${IVRA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# In the build tree too the five stand side by side, in bin/, as installed:
+# ivra-install finds ivra-command beside it there as it does in /usr/bin.
+set_target_properties(${IVRA_PROGRAMS} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 # ivra-command's DOS launcher, a DOS program: data to the host.
 install(FILES ${IVRA_DOS_LAUNCHER} DESTINATION lib/ivra-install)
 

@@ -12,16 +12,16 @@ cmake --build --preset product
 build=$PWD/build/product
 board=$build/demo-board
 rm -rf "$board"
-"$build/tools/make-demo-board" "$board" "$build/tools/mkpcbtxt"
+"$build/bin/make-demo-board" "$board" "$build/bin/mkpcbtxt"
 
 # Drive C: is the demo board; the installer's command line goes to the
 # stand-in command interpreter, which finds C:\PCB\MKPCBTXT there.
-export COMSPEC=$build/tools/ivra-command
+export COMSPEC=$build/bin/ivra-command
 export IVRA_DRIVE_C=$board
 unset IVRA_CURRENT_DRIVE
 
 pcbtext='C:\PCB\GEN\PCBTEXT'
-before=$("$build/tools/rdpcbtxt" "$pcbtext" 418)
+before=$("$build/bin/rdpcbtxt" "$pcbtext" 418)
 
 if [ -t 0 ]; then
   printf '%s' 'Demo board: answer C:\PCB, C:\PCB\GEN and C:\PPE. Press Enter to start. '
@@ -35,8 +35,8 @@ fi
 # outcome line (row 24 of the final screen), so that the 25 rows stay whole.
 printf 'Entry 418 of %s before: %s\n' "$pcbtext" "$before"
 status=0
-"$build/src/ivra-install" || status=$?
+"$build/bin/ivra-install" || status=$?
 
-after=$("$build/tools/rdpcbtxt" "$pcbtext" 418)
+after=$("$build/bin/rdpcbtxt" "$pcbtext" 418)
 printf 'Exit status %d; entry 418 now: %s\n' "$status" "$after" | cut -c 1-79
 exit "$status"

@@ -20,10 +20,12 @@
 #include "installer/ending.hpp"
 #include "message/escaped.hpp"
 #include "options/answer_keys.hpp"
+#include "options/board_checks.hpp"
 #include "options/board_file.hpp"
 #include "options/dry_run.hpp"
 #include "options/install_options.hpp"
 #include "options/interpreter.hpp"
+#include "options/outcome_json.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix/cp437.hpp"
@@ -267,11 +269,16 @@ ivra::installer::Outcome run_on_terminal(int tty, posix::TerminalKind kind,
 }
 
 // The outcome line goes out after the terminal has been handed back, in
-// the terminal's own encoding, so that it stays on the screen to be read.
-int finish(ivra::installer::Outcome outcome) {
+// the terminal's own encoding, so that it stays on the screen to be read;
+// then, when asked, the JSON object on standard output.
+int finish(ivra::installer::Outcome outcome, const ivra::options::InstallOptions& options,
+           const ivra::options::BoardChecksOnDisk& checks, const posix::PosixStreams& streams) {
+  outcome.dry_run = options.dry_run;
   ivra::look_for_ppe(outcome);
   ivra::note_drive_mapping(outcome);
-  if (outcome.kind == ivra::installer::OutcomeKind::dry_run) {
+  const ivra::options::Observed seen = ivra::options::observe_end(outcome, checks);
+  bool line_ended = streams.line_ended();
+  if (outcome.kind == ivra::installer::OutcomeKind::dry_run && !options.quiet) {
     const auto now = ivra::options::read_entry_now(outcome.text_file);
     // On the terminal the preview takes the place of the hook screen below
     // its echo of the command, so that no bar of it runs into the lines.
@@ -280,13 +287,35 @@ int finish(ivra::installer::Outcome outcome) {
     preview += ivra::options::dry_run_preview(outcome.interpreter, outcome.command,
                                               outcome.text_file, now, outcome.new_text);
     (void)posix::write_all(STDOUT_FILENO, preview);
+    line_ended = true;
   }
   (void)posix::write_all(STDERR_FILENO, shown_line(outcome));
   posix::publish_told();
+  const int status = ivra::installer::exit_status(outcome);
+  // On a line of its own, after the screens' transcript.
+  if (options.json) {
+    (void)posix::write_all(STDOUT_FILENO, std::string(line_ended ? "" : "\n") +
+                                              ivra::options::outcome_json(outcome, seen, status) +
+                                              "\n");
+  }
   // Die of it, as the sender meant, now that the command's processes have
   // ended.
   if (ivra::installer::dies_of_signal(outcome)) posix::die_of(outcome.signal);
-  return ivra::installer::exit_status(outcome);
+  return status;
+}
+
+// A refusal to start, said in its own message: with --json the object
+// follows, with nothing of the board read.
+int refuse_start(const ivra::options::InstallOptions& options, std::string_view reason) {
+  if (options.json) {
+    ivra::installer::Outcome outcome;
+    outcome.kind = ivra::installer::OutcomeKind::refused;
+    outcome.job = options.job;
+    outcome.dry_run = options.dry_run;
+    outcome.reason = std::string(reason);
+    (void)posix::write_all(STDOUT_FILENO, ivra::options::outcome_json(outcome, {}, 1) + "\n");
+  }
+  return 1;
 }
 
 }  // namespace
@@ -312,19 +341,27 @@ int main(int argc, char** argv) {
           "                 the three answers, all three or none: typed at the\n"
           "                 questions as if by the operator; no key is needed, and\n"
           "                 without a terminal nothing is drawn\n"
-          "  --dry-run      everything up to the command, which is shown with entry\n"
-          "                 418 now and after, not run; nothing changes\n"
+          "  --dry-run      everything up to the command and every check the run\n"
+          "                 would meet (the utility, the drives, the text file, the\n"
+          "                 PPE); the command is shown with entry 418 now and after,\n"
+          "                 not run; nothing changes\n"
           "  --uninstall    puts entry 418 back to its text from before the install,\n"
           "                 from the backups; asks (or takes --utility-dir and\n"
           "                 --text-dir for) the first two folders only\n"
+          "  --require-ppe  refuses the install, running nothing, when the PPE file\n"
+          "                 is not there\n"
+          "  -q, --quiet    with the answers as options: no screen is drawn and no\n"
+          "                 key is read, even on a terminal; only the outcome line\n"
+          "  --json         after the run, the outcome as one JSON object on one\n"
+          "                 line of standard output (fields in ivra-install(1))\n"
           "\n"
           "Environment: COMSPEC names the command interpreter; ivra-command maps each\n"
           "DOS drive to the host folder in IVRA_DRIVE_C (any letter; the current\n"
           "drive, IVRA_CURRENT_DRIVE or else C:, is the host's / when it has none);\n"
           "IVRA_COLOURS=16 or 24bit chooses the colours.\n"
           "\n"
-          "Exit status: 0 installed (uninstalled; a dry run that would run the\n"
-          "command); 1 not installed, or refused at the start; 2 a usage error;\n"
+          "Exit status: 0 the board ends as asked, changed or already so (a dry run:\n"
+          "it would); 1 it does not, or refused at the start; 2 a usage error;\n"
           "128+n ended by signal n. More in ivra-install(1).\n"};
   const auto split = ivra::options::split_command_line(argc, argv);
   const auto arguments =
@@ -333,26 +370,38 @@ int main(int argc, char** argv) {
   if (split.problem) return ivra::cli::usage_error(kSynopsis, *split.problem);
   // Said before the first question, not after the third answer.
   const auto interpreter = ivra::options::find_interpreter();
+  const auto& options = split.options;
   if (interpreter.problem) {
     // It names what COMSPEC holds.
     std::fprintf(stderr, "ivra-install: %s\n",
                  ivra::message::escaped_for_message(*interpreter.problem).c_str());
-    return 1;
+    return refuse_start(options, "interpreter-not-found");
   }
   ivra::options::BackupsOnDisk backups;
+  ivra::options::BoardChecksOnDisk checks(
+      {options.dry_run, options.require_ppe, interpreter.program});
   KillNote note;
-  note.job = split.options.job;
+  note.job = options.job;
   note.publish();
-  ivra::installer::Request request{split.options.job, &backups};
+  ivra::installer::Request request{options.job, &backups, &checks};
   request.before_command = [&note](const std::string& text_file, const std::string& new_text) {
     note.text_file = text_file;
     note.new_text = new_text;
     note.publish();
   };
-  const Run run{split.options, interpreter.program, request, note};
+  const Run run{options, interpreter.program, request, note};
   posix::PosixStreams streams;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return finish(run_without_terminal(streams, run, posix::SignalKeys::none));
+  if (tty < 0)
+    return finish(run_without_terminal(streams, run, posix::SignalKeys::none), options, checks,
+                  streams);
+  // Quiet, the terminal is left alone as if there were none; a key typed
+  // there (Ctrl+C) still signals as at a shell.
+  if (options.quiet) {
+    ::close(tty);
+    return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed), options,
+                  checks, streams);
+  }
 
   const auto environment = posix::TerminalEnvironment::current();
   auto refusal = posix::kind_refusal(environment);
@@ -362,18 +411,19 @@ int main(int argc, char** argv) {
     // left alone, as if there were none.
     if (!run.options.answers.empty()) {
       ::close(tty);
-      return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed));
+      return finish(run_without_terminal(streams, run, posix::SignalKeys::may_be_typed), options,
+                    checks, streams);
     }
     std::fprintf(stderr, "%s\n", refusal->c_str());
-    return 1;
+    return refuse_start(options, "terminal-refused");
   }
   try {
     const auto outcome =
         run_on_terminal(tty, posix::TerminalKind::from_environment(environment), streams, run);
-    return finish(outcome);
+    return finish(outcome, options, checks, streams);
   } catch (const std::system_error& e) {
     // Taking the terminal failed before anything was drawn.
     std::fprintf(stderr, "ivra-install: cannot use the terminal: %s\n", e.what());
-    return 1;
+    return refuse_start(options, "terminal-refused");
   }
 }

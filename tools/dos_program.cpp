@@ -389,7 +389,7 @@ std::string parent_of(const std::string& path) {
 
 }  // namespace
 
-int run_dos_program(const DriveMap& drives, const DosCommand& command) {
+std::string check_dos_program(const DriveMap& drives, const DosCommand& command) {
   // No line of a batch file can hold these.
   if (command.text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
     fail(InterpreterStatus::syntax_error, "Syntax error");
@@ -402,22 +402,30 @@ int run_dos_program(const DriveMap& drives, const DosCommand& command) {
   if (command.form == DosForm::batch && tail.find('\x1A') != std::string::npos)
     fail(InterpreterStatus::syntax_error,
          "The command tail holds a Ctrl+Z, which DOS's shell drops from a batch file's line");
-  const std::chrono::seconds bound =
-      dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
+  (void)dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
   const std::optional<std::string> emulator = find_emulator();
   if (!emulator)
     fail(InterpreterStatus::not_found,
          "Bad command or file name\n" + command.word +
              " is a DOS program; running it needs DOSBox, from the Debian package " +
              std::string(kEmulatorPackage));
+  const char current = drives.current_drive();
+  if (drives.root(current).empty())
+    fail(InterpreterStatus::cannot_start,
+         command.word + " is a DOS program, and DOS needs its current drive " +
+             std::string(1, current) + ": mapped to a folder (IVRA_DRIVE_" +
+             std::string(1, current) + ")");
+  return *emulator;
+}
+
+int run_dos_program(const DriveMap& drives, const DosCommand& command) {
+  const std::optional<std::string> emulator = check_dos_program(drives, command);
+  const std::string tail = dos_tail(command.text);
+  const std::chrono::seconds bound =
+      dos_bound(std::getenv(std::string(kDosTimeoutVariable).c_str()));
 
   DosSetup setup;
   setup.current_drive = drives.current_drive();
-  if (drives.root(setup.current_drive).empty())
-    fail(InterpreterStatus::cannot_start,
-         command.word + " is a DOS program, and DOS needs its current drive " +
-             std::string(1, setup.current_drive) + ": mapped to a folder (IVRA_DRIVE_" +
-             std::string(1, setup.current_drive) + ")");
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string& root = drives.root(letter);
     std::error_code error;

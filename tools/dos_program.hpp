@@ -67,4 +67,9 @@ struct DosCommand {
 // and this process dies of it once the private folder is gone.
 int run_dos_program(const DriveMap& drives, const DosCommand& command);
 
+// What run_dos_program refuses before it starts anything (the text and its
+// tail, the bound, the emulator, the current drive), with the same
+// CommandError; the emulator it would start. Nothing is made or started.
+std::string check_dos_program(const DriveMap& drives, const DosCommand& command);
+
 }  // namespace ivra::tools

@@ -126,12 +126,40 @@ void tell_failure(int channel, int status) {
   } while (wrote < 0 && errno == EINTR);
 }
 
+// `ivra-command --check /C TEXT`: the same steps as run() up to the start,
+// and nothing done: the text taken apart, the program found by the same
+// lookup and judged as it would be started, the redirections judged as they
+// would be opened. No file is made or emptied and nothing is started. Says
+// on standard output which host file would be started; a refusal is told as
+// run() tells it, with the same status.
+int check(const std::string& text) {
+  const auto drives =
+      as(InterpreterStatus::drive_error, [] { return ivra::tools::DriveMap::from_environment(); });
+  const auto line =
+      as(InterpreterStatus::syntax_error, [&] { return ivra::tools::parse_command_line(text); });
+  if (line.words.empty()) return 0;
+  const std::optional<std::string> program = as(InterpreterStatus::drive_error, [&] {
+    return ivra::tools::find_program(drives, line.words.front());
+  });
+  if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
+  ivra::tools::check_can_start(*program);
+  if (const std::optional<ivra::tools::DosForm> form = ivra::tools::dos_form(*program)) {
+    as(InterpreterStatus::cannot_start, [&] {
+      return ivra::tools::check_dos_program(
+          drives, {text, line.words.front(), *program, *form, line.redirections});
+    });
+  }
+  ivra::tools::check_redirections(drives, line.redirections);
+  std::printf("%s\n", program->c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   constexpr ivra::cli::Synopsis kSynopsis{
       .name = "ivra-command",
-      .usage = "/C TEXT",
+      .usage = "[--check] /C TEXT",
       .help =
           "Runs the DOS command line TEXT and ends with the program's exit status,\n"
           "or with one of its own when it fails itself: 122 a redirection, 123 a\n"
@@ -143,10 +171,22 @@ int main(int argc, char** argv) {
           "IVRA_DOS_TIMEOUT seconds (60 when unset) with status 124.\n"
           "IVRA_COMMAND_FAILURE_FD names a descriptor on which it writes its own\n"
           "failure's status (\"127\" and a line end), so that a program's own 127 is\n"
-          "told apart.\n",
+          "told apart.\n"
+          "\n"
+          "  --check        runs nothing: takes TEXT apart and finds and judges its\n"
+          "                 program as a run would, opens no redirection, and prints\n"
+          "                 the host file it would start; status 0, or the status a\n"
+          "                 run would end with for its own failure\n",
       .min_operands = 1,
       .max_operands = ivra::cli::kAnyNumber};
-  // The text after /C is the command line's, whatever it looks like.
+  // Before /C only: the text after it is the command line's, whatever it
+  // looks like.
+  const bool checking = argc > 1 && std::string_view(argv[1]) == "--check";
+  if (checking) {
+    argv[1] = argv[0];
+    ++argv;
+    --argc;
+  }
   const auto arguments = ivra::cli::parse_arguments(kSynopsis, argc, argv);
   if (arguments.exit_status) return *arguments.exit_status;
   if (!is_run_switch(arguments.operands.front()))
@@ -159,7 +199,7 @@ int main(int argc, char** argv) {
   const int channel = failure_channel();
   keep_shared_screen_here();
   try {
-    return run(text);
+    return checking ? check(text) : run(text);
   } catch (const CommandError& error) {
     // Program names and paths from the command line, as typed, line by
     // line: a message may say two things (the command line holds no line

@@ -59,7 +59,9 @@ std::optional<std::string> input_file(const DriveMap& drives, std::string_view n
   return path;
 }
 
-std::optional<std::string> output_file(const DriveMap& drives, std::string_view name) {
+// `make`: the file is made when missing; otherwise only its folder is
+// checked, so that a check leaves no file behind.
+std::optional<std::string> output_file(const DriveMap& drives, std::string_view name, bool make) {
   if (const auto device = dos_device(name)) {
     if (*device == DosDevice::nul) return std::string("/dev/null");
     if (*device == DosDevice::con) return std::nullopt;
@@ -71,9 +73,18 @@ std::optional<std::string> output_file(const DriveMap& drives, std::string_view 
     if (S_ISDIR(info.st_mode)) refuse("File creation error");
     if (!S_ISREG(info.st_mode)) refuse("Access denied");
   }
+  if (!make && errno == ENOENT) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        ::access(folder.c_str(), W_OK) != 0)
+      refuse("File creation error");
+    return path;
+  }
   // Opened without truncating: the program's start empties it, not this try.
   // O_NONBLOCK, in case a pipe took the name meanwhile.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | (make ? O_CREAT : 0) | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) refuse("File creation error");
   ::close(fd);
   return path;
@@ -84,9 +95,14 @@ std::optional<std::string> output_file(const DriveMap& drives, std::string_view 
 HostRedirections host_redirections(const DriveMap& drives, const Redirections& redirections) {
   HostRedirections host;
   if (redirections.input) host.input = input_file(drives, *redirections.input);
-  if (redirections.output) host.output = output_file(drives, *redirections.output);
+  if (redirections.output) host.output = output_file(drives, *redirections.output, true);
   host.append = redirections.append;
   return host;
+}
+
+void check_redirections(const DriveMap& drives, const Redirections& redirections) {
+  if (redirections.input) (void)input_file(drives, *redirections.input);
+  if (redirections.output) (void)output_file(drives, *redirections.output, false);
 }
 
 }  // namespace ivra::tools

@@ -21,4 +21,8 @@ namespace ivra::tools {
 // emptied then.
 HostRedirections host_redirections(const DriveMap& drives, const Redirections& redirections);
 
+// The same checks, and nothing made: an output file that is not there yet
+// is judged by its folder.
+void check_redirections(const DriveMap& drives, const Redirections& redirections);
+
 }  // namespace ivra::tools

@@ -15,7 +15,6 @@ namespace {
 // Where the interpreter is when the environment does not say: the root of
 // the current drive.
 constexpr std::string_view kDefaultInterpreter = "/COMMAND.COM";
-constexpr std::size_t kMaxCommand = 124;
 
 }  // namespace
 

@@ -23,6 +23,9 @@ struct CommandRun {
   platform::LaunchReport report;  // when it was not too long
 };
 
+// The longest command the interpreter takes; a longer one is refused.
+inline constexpr std::size_t kMaxCommand = 124;
+
 struct InputOptions {
   bool suppress_question_mark = false;  // no "? " after the prompt
   bool stay_on_line = false;            // no line advance after the accepted line

@@ -77,6 +77,8 @@ class Run {
       result.text_file = text_file(state_).str();
       if (request_.job == Job::install || restore_text_) result.new_text = new_text().str();
     }
+    // Before its answers are all taken there is no command to name.
+    if (!command_built_) result.command.clear();
     return result;
   }
 
@@ -99,19 +101,49 @@ class Run {
       ask_board_paths(console_, state_, [this](int question) { question_ = question; });
       step_ = Step::hook;
       const console::CpString& text = earlier_text();
+      check_board();
       tell_command();
       run_restore(console_, state_, text);
     }
     ask_paths(console_, state_, [this](int question) { question_ = question; });
     step_ = Step::hook;
+    command_built_ = true;
+    // An answer refused or a command too long is told as such by the
+    // command's own screens; the board is looked at only for a command that
+    // can be run.
+    if (!refused_answer(state_)) check_board();
     tell_command();
     run_hook(console_, state_);
+  }
+
+  // The host's checks of the board for the command about to run.
+  void check_board() {
+    command_built_ = true;
+    const console::CpString whole = run_command_text() + ">nul";
+    if (request_.checks == nullptr || whole.size() > console::kMaxCommand) return;
+    PlannedCommand planned;
+    planned.utility = state_.mkt_dir.str() + "mkpcbtxt";
+    planned.text_file = text_file(state_).str();
+    planned.ppe_file = state_.ppe_dir.str() + "ivra.ppe";
+    planned.new_text = new_text().str();
+    planned.shown = run_command_text().str();
+    planned.whole = whole.str();
+    if (auto refusal = request_.checks->before_command(request_.job, planned)) {
+      refusal_ = std::move(refusal->problem);
+      refusal_reason_ = std::move(refusal->reason);
+      throw Failure(console::failure::illegal_function_call);
+    }
   }
 
   // Entry 418's earlier text, or a refusal (the abort box, as for a command
   // that cannot be run) when there is none the command line can carry.
   const console::CpString& earlier_text() {
     EarlierText earlier = request_.backups->earliest_entry(text_file(state_).str());
+    if (!earlier.text && earlier.nothing_to_do) {
+      // The board is as asked already: nothing is run, and that is a success.
+      nothing_to_do_ = earlier.problem;
+      success_screen(console_);
+    }
     if (!earlier.text) {
       refusal_ = earlier.problem;
       refusal_kind_ = earlier.kind;
@@ -197,6 +229,11 @@ class Run {
   // success box or (the command reporting failure) the abort box was shown.
   Outcome ended() const {
     Outcome outcome = base();
+    if (!nothing_to_do_.empty()) {
+      outcome.kind = OutcomeKind::nothing_to_do;
+      outcome.refusal = nothing_to_do_;
+      return outcome;
+    }
     const auto& run = console_.last_command();
     if (!run) return outcome;  // not reached: the steps end only in run_hook
     if (run->report.result == platform::LaunchResult::started) {
@@ -224,6 +261,7 @@ class Run {
       outcome.kind = OutcomeKind::refused;
       outcome.refusal = refusal_;
       outcome.refusal_kind = refusal_kind_;
+      outcome.reason = refusal_reason_;
       return outcome;
     }
     const auto& run = console_.last_command();
@@ -285,6 +323,9 @@ class Run {
   std::optional<console::CpString> restore_text_;  // the text entry 418 is set back to
   std::string refusal_;                            // why it was refused before the command
   NoEarlierText refusal_kind_ = NoEarlierText::none;
+  std::string refusal_reason_;  // a check's refusal, as a reason code
+  std::string nothing_to_do_;   // why an uninstall had nothing to do
+  bool command_built_ = false;  // all answers taken: the command is known
 };
 
 }  // namespace

@@ -67,6 +67,12 @@ std::optional<RefusedAnswer> refused_answer(const InstallerState& state) {
     if (first_odd == 0 && count % 2 != 0) first_odd = question;
   }
   if (quotes % 2 != 0) return RefusedAnswer{first_odd, '"'};
+  // A blank splits the utility's or the text file's word of the command,
+  // or makes the PPE's name one DOS cannot have.
+  for (int question = 1; question <= 3; ++question) {
+    if (answer(state, question).bytes().find(' ') != std::string_view::npos)
+      return RefusedAnswer{question, ' '};
+  }
   return std::nullopt;
 }
 

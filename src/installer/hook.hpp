@@ -24,7 +24,9 @@ console::CpString echo_line(const InstallerState& state);
 console::CpString command_text(const InstallerState& state);
 
 // An answer that would change what the command does rather than name a
-// folder: it holds <, > or | (a redirection or a pipe), or a quotation
+// folder: it holds <, > or | (a redirection or a pipe), a blank (which
+// splits a word of the command, or leaves the PPE's name one that DOS
+// cannot have), or a quotation
 // mark that leaves the command's quotes unbalanced, so that the command's
 // own ">nul" would be quoted away. No DOS folder name holds any of them.
 struct RefusedAnswer {

@@ -109,7 +109,12 @@ std::string what_happened(const Outcome& o) {
         return "entry 418 of " + o.text_file + " holds \"" + o.new_text + "\" again";
       return "the command ended with status 0: " + o.command;
     case OutcomeKind::refused:
+    case OutcomeKind::nothing_to_do:
       return o.refusal;
+    case OutcomeKind::entry_not_set:
+      return "the command ended with status 0, but entry 418 of " + o.text_file + " holds \"" +
+             message::escaped_controls(o.entry_now.value_or("")) + "\", not \"" + o.new_text +
+             "\": " + o.command;
     case OutcomeKind::dry_run:
       return "the command would be run";
     case OutcomeKind::utility_failed:
@@ -171,18 +176,14 @@ std::string install_note(const Outcome& o) {
   return {};
 }
 
-// The line's first words, before what happened: whether it was done.
-std::string first_words(const Outcome& outcome) {
-  const bool done =
-      outcome.kind == OutcomeKind::installed || outcome.kind == OutcomeKind::killed_after_install;
-  if (outcome.kind == OutcomeKind::dry_run) return "ivra-install: dry run, nothing started";
-  const bool uninstall = outcome.job == Job::uninstall;
-  if (!done) return uninstall ? "ivra-install: not uninstalled" : "ivra-install: not installed";
-  return uninstall ? "ivra-install: uninstalled" : "ivra-install: installed";
+// The line's start, before what happened: the program and its first words.
+std::string line_start(const Outcome& outcome) {
+  return "ivra-install: " + first_words(outcome);
 }
 
 bool with_install_note(const Outcome& o) {
-  return o.kind == OutcomeKind::installed && o.job == Job::install;
+  return (o.kind == OutcomeKind::installed || o.kind == OutcomeKind::dry_run) &&
+         o.job == Job::install;
 }
 
 // A part of a short line: fixed words, or a name from outside (a path, an
@@ -217,6 +218,12 @@ Pieces short_reason(const Outcome& o, bool terse) {
       return {{": the command ended with status 0"}};
     case OutcomeKind::refused:
       return {{": "}, name(o.refusal)};
+    case OutcomeKind::nothing_to_do:
+      return {{": nothing to put back"}};
+    case OutcomeKind::entry_not_set:
+      return {{": status 0, but entry 418 holds \""},
+              name(message::escaped_controls(o.entry_now.value_or(""))),
+              {"\""}};
     case OutcomeKind::utility_failed:
       if (!o.interpreter_failed)
         return {{": the text utility ended with status " + std::to_string(o.status)}};
@@ -315,7 +322,7 @@ std::string without_middle(const std::string& text, std::size_t size) {
 std::optional<std::string> short_line(const Outcome& o, std::size_t columns, bool terse) {
   constexpr std::size_t kLeastOfName = 10;
   Pieces pieces = short_reason(o, terse);
-  pieces.insert(pieces.begin(), Piece{first_words(o)});
+  pieces.insert(pieces.begin(), Piece{line_start(o)});
   auto length = [&] {
     std::size_t n = 0;
     for (const Piece& p : pieces) n += p.text.size();
@@ -340,17 +347,120 @@ std::optional<std::string> short_line(const Outcome& o, std::size_t columns, boo
 
 }  // namespace
 
-int exit_status(const Outcome& outcome) {
+BoardChange board_change(const Outcome& outcome) {
   switch (outcome.kind) {
     case OutcomeKind::installed:
     case OutcomeKind::dry_run:
-      return 0;
+      return outcome.already ? BoardChange::unchanged : BoardChange::changed;
+    case OutcomeKind::nothing_to_do:
+      return BoardChange::unchanged;
+    case OutcomeKind::killed_after_install:
+      return BoardChange::changed;
+    default:
+      return BoardChange::failed;
+  }
+}
+
+std::string_view board_change_name(BoardChange change) {
+  switch (change) {
+    case BoardChange::changed:
+      return "changed";
+    case BoardChange::unchanged:
+      return "unchanged";
+    case BoardChange::failed:
+      break;
+  }
+  return "failed";
+}
+
+std::string_view status_reason(int status) {
+  switch (status) {
+    case status_of(InterpreterStatus::not_found):
+      return "utility-not-found";
+    case status_of(InterpreterStatus::cannot_start):
+      return "utility-cannot-start";
+    case status_of(InterpreterStatus::syntax_error):
+      return "command-syntax";
+    case status_of(InterpreterStatus::timed_out):
+      return "timeout";
+    case status_of(InterpreterStatus::drive_error):
+      return "drive-unmapped";
+    case status_of(InterpreterStatus::redirection_failed):
+      return "redirection-failed";
+    default:
+      return "utility-failed";
+  }
+}
+
+// An uninstall's refusal, by its kind.
+std::string_view refusal_reason(NoEarlierText kind) {
+  switch (kind) {
+    case NoEarlierText::unreadable_file:
+      return "text-file-unreadable";
+    case NoEarlierText::untrusted_backup:
+      return "backup-untrusted";
+    case NoEarlierText::colour_differs:
+      return "colour-differs";
+    case NoEarlierText::uncarried_text:
+      return "earlier-text-uncarried";
+    case NoEarlierText::none:
+    case NoEarlierText::no_backup:
+    case NoEarlierText::nothing_to_put_back:
+      break;
+  }
+  return "no-earlier-text";
+}
+
+std::string reason_code(const Outcome& outcome) {
+  switch (outcome.kind) {
+    case OutcomeKind::installed:
+    case OutcomeKind::dry_run:
+    case OutcomeKind::nothing_to_do:
+      return {};
+    case OutcomeKind::utility_failed:
+      // 122 to 127 are the interpreter's only when it told them as its own.
+      return outcome.interpreter_failed ? std::string(status_reason(outcome.status))
+                                        : "utility-failed";
+    case OutcomeKind::command_killed:
+      return "interpreter-killed";
+    case OutcomeKind::command_too_long:
+      return "command-too-long";
+    case OutcomeKind::answer_refused:
+      return "answer-refused";
+    case OutcomeKind::interpreter_refused:
+      return "interpreter-not-started";
+    case OutcomeKind::no_resources:
+      return "no-resources";
+    case OutcomeKind::break_key:
+      return "stopped";
+    case OutcomeKind::answers_ended:
+      return "input-ended";
+    case OutcomeKind::terminal_gone:
+      return "terminal-gone";
+    case OutcomeKind::ending_signal:
+    case OutcomeKind::killed:
+    case OutcomeKind::killed_after_install:
+      return "signal";
+    case OutcomeKind::failed:
+    case OutcomeKind::failure_report:
+      return "installer-failed";
+    case OutcomeKind::refused:
+      return outcome.reason.empty() ? std::string(refusal_reason(outcome.refusal_kind))
+                                    : outcome.reason;
+    case OutcomeKind::entry_not_set:
+      return "entry-not-set";
+  }
+  return {};
+}
+
+int exit_status(const Outcome& outcome) {
+  switch (outcome.kind) {
     case OutcomeKind::ending_signal:
     case OutcomeKind::killed:
     case OutcomeKind::killed_after_install:
       return 128 + outcome.signal;
     default:
-      return 1;
+      return board_change(outcome) == BoardChange::failed ? 1 : 0;
   }
 }
 
@@ -360,10 +470,23 @@ bool dies_of_signal(const Outcome& outcome) {
           outcome.kind == OutcomeKind::killed_after_install);
 }
 
+std::string first_words(const Outcome& outcome) {
+  const std::string job = outcome.job == Job::uninstall ? "uninstall" : "install";
+  switch (board_change(outcome)) {
+    case BoardChange::changed:
+      return outcome.dry_run ? "dry run, would " + job : job + "ed";
+    case BoardChange::unchanged:
+      return (outcome.dry_run ? "dry run, already " : "already ") + job + "ed";
+    case BoardChange::failed:
+      break;
+  }
+  return outcome.dry_run ? "dry run, would not " + job : "not " + job + "ed";
+}
+
 std::string outcome_line(const Outcome& outcome) {
   if (with_install_note(outcome))
-    return first_words(outcome) + install_note(outcome) + ": " + what_happened(outcome);
-  return first_words(outcome) + ": " + what_happened(outcome);
+    return line_start(outcome) + install_note(outcome) + ": " + what_happened(outcome);
+  return line_start(outcome) + ": " + what_happened(outcome);
 }
 
 std::string fitted_line(const Outcome& outcome, std::size_t columns) {

@@ -1,11 +1,14 @@
 #pragma once
 // How a run ended, told to the operator in one line on standard error once
-// the terminal is handed back, and the exit status that goes with it: 0 only
-// when the install was done, so that a script can tell.
+// the terminal is handed back, and the exit status that goes with it: 0 when
+// the board ends as asked (changed, or already so), so that a script can
+// tell; and, for scripts, the same as a stable reason code and one of
+// changed / unchanged / failed.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "installer/request.hpp"
 
@@ -28,7 +31,9 @@ enum class OutcomeKind {
   failed,                // another failure, shown by the abort box
   failure_report,        // a failure the abort box does not take: the failure report
   dry_run,               // a dry run reached the command: shown, not run
-  refused,               // an uninstall found nothing it could set back
+  refused,               // a check before the command refused it (see Outcome::reason)
+  nothing_to_do,         // an uninstall found entry 418 at its earlier text already
+  entry_not_set,         // the command reported success, but entry 418 reads otherwise
 };
 
 // Whether the PPE file that entry 418 now names is there; looked for after
@@ -64,10 +69,16 @@ struct Outcome {
   // command sets entry 418 to, once they are known.
   std::string text_file;
   std::string new_text;
-  std::string refusal;  // why an uninstall was refused
-  NoEarlierText refusal_kind = NoEarlierText::none;
+  std::string refusal;  // why the command was refused, or had nothing to do
+  NoEarlierText refusal_kind = NoEarlierText::none;  // an uninstall's refusal
+  // OutcomeKind::refused by a check: the reason code of the check.
+  std::string reason;
+  bool dry_run = false;
+  // Entry 418 held new_text before the command already: nothing changed.
+  bool already = false;
   // Killed outright once the command had started: entry 418 as read back
-  // after its tree was ended, or why it could not be read.
+  // after its tree was ended, or why it could not be read; entry_not_set:
+  // what it holds at the end.
   std::optional<std::string> entry_now;
   std::string entry_problem;
   // The utility not found on a drive that has no folder of its own (no
@@ -78,16 +89,38 @@ struct Outcome {
   std::string drive_problem;
 };
 
-// 0 after the success box; 128 + n for a death by signal n; 1 otherwise.
+// What became of the board, for a script: the run changed it as asked,
+// found it so already, or did not bring it there. A dry run's is what the
+// run would do.
+enum class BoardChange { changed, unchanged, failed };
+BoardChange board_change(const Outcome& outcome);
+std::string_view board_change_name(BoardChange change);
+
+// The stable code of why a run failed or was stopped, as ivra-install(1)
+// lists them; empty when it did not.
+std::string reason_code(const Outcome& outcome);
+// The same for a failure the command interpreter told as its own, by its
+// exit status `status` (122 to 127; any other is the utility's).
+std::string_view status_reason(int status);
+
+// 0 when the board ends as asked (and a dry run that would bring it there);
+// 128 + n for a death by signal n; 1 otherwise.
 int exit_status(const Outcome& outcome);
 
 // Whether the program is to die of outcome.signal once the line is written.
 bool dies_of_signal(const Outcome& outcome);
 
-// The line, without its line end: "ivra-install: installed: ..." or
-// "ivra-install: not installed: ...", what happened first and the command
-// last. The command's bytes are code page 437, one column each.
+// The line, without its line end: "ivra-install: ", first_words, then
+// what happened first and the command last. The command's bytes are code
+// page 437, one column each.
 std::string outcome_line(const Outcome& outcome);
+
+// The line's first words, one of a short list a script may match:
+// "installed", "already installed", "not installed", "uninstalled",
+// "already uninstalled", "not uninstalled", and in a dry run "dry run,
+// would install", "dry run, already installed", "dry run, would not
+// install" and their uninstall forms.
+std::string first_words(const Outcome& outcome);
 
 // On a terminal the line stays on the row it is written on: the screen is
 // 80 columns, and 79 keep the cursor out of column 80's pending wrap.

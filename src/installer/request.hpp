@@ -29,6 +29,10 @@ struct EarlierText {
   std::optional<std::string> text;  // code page 437
   std::string problem;              // a clause: "no backup of C:\PCB\GEN\pcbtext holds ..."
   NoEarlierText kind = NoEarlierText::none;
+  // No text, and none needed: entry 418 holds its earlier text already (no
+  // backup keeps another, and it calls no PPE), so an uninstall has
+  // nothing to do.
+  bool nothing_to_do = false;
 };
 
 class BoardBackups {
@@ -39,10 +43,39 @@ class BoardBackups {
   virtual EarlierText earliest_entry(const std::string& text_file) = 0;
 };
 
+// The command a run is about to hand to the command interpreter, all its
+// answers taken. Code page 437, as the command holds them.
+struct PlannedCommand {
+  std::string utility;    // the board's text utility as the command names it
+  std::string text_file;  // the board's text file
+  std::string ppe_file;   // an install's PPE file
+  std::string new_text;   // what entry 418 is to hold
+  std::string shown;      // the command as echoed, without its redirection
+  std::string whole;      // the command as handed to the interpreter
+};
+
+// Why the host's checks refuse a command: a reason code for scripts and a
+// clause for the outcome line.
+struct CheckRefusal {
+  std::string reason;
+  std::string problem;
+};
+
+// What the host side checks of the board before the command runs (the
+// installer itself opens no file). A refusal ends the run as a refused
+// answer does: the abort box, nothing run.
+class BoardChecks {
+ public:
+  virtual ~BoardChecks() = default;
+  virtual std::optional<CheckRefusal> before_command(Job job, const PlannedCommand& planned) = 0;
+};
+
 struct Request {
   Job job = Job::install;
   // An uninstall reads the earlier text here; never null for one.
   BoardBackups* backups = nullptr;
+  // May be null: nothing is checked.
+  BoardChecks* checks = nullptr;
   // Told, once the command is built and before it runs, the text file as the
   // command names it and the text the command sets entry 418 to (code page
   // 437): should the program be killed outright, its supervisor can then

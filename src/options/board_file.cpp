@@ -82,11 +82,22 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
                     "the earlier text of entry 418 cannot be trusted: " +
                         std::string(error.what()) + "; " + text_file + " is left as it is");
     }
+    const std::string text_now(now.text(kHookEntry));
+    // Nothing kept that differs from the file now: an entry that calls no
+    // PPE is where an uninstall would bring it (never installed, or put
+    // back already), and there is nothing to do; one that calls a PPE
+    // cannot be put back from here.
+    const bool hooked = !text_now.empty() && text_now.front() == '!';
+    const auto as_asked = [&](NoEarlierText kind, const std::string& backups) {
+      earlier.nothing_to_do = true;
+      return refuse(kind, whose + " holds \"" + message::escaped_controls(text_now) +
+                              "\", and no backup " + backups);
+    };
     if (!kept) {
+      if (!hooked) return as_asked(NoEarlierText::no_backup, "of it is kept");
       return refuse(NoEarlierText::no_backup,
                     "no backup of " + text_file + " holds an earlier text of entry 418");
     }
-    const std::string text_now(now.text(kHookEntry));
     if (kept->colour != now.colour(kHookEntry)) {
       // The command sets the text and keeps the colour: it could not put the
       // entry back byte for byte.
@@ -98,6 +109,7 @@ installer::EarlierText BackupsOnDisk::earliest_entry(const std::string& text_fil
                         ", and the command keeps the colour");
     }
     if (kept->text == text_now) {
+      if (!hooked) return as_asked(NoEarlierText::nothing_to_put_back, "holds another text of it");
       return refuse(NoEarlierText::nothing_to_put_back,
                     "no backup of " + text_file +
                         " holds an earlier text of entry 418 (it holds \"" +

@@ -7,17 +7,11 @@
 
 namespace ivra::options {
 
-namespace {
-
-// Code page 437 as its pictures in UTF-8, so that nothing of the board's
-// bytes acts on the terminal.
 std::string utf8(std::string_view cp437) {
   std::string out;
   for (char c : cp437) out += platform::posix::cp437_utf8(static_cast<std::uint8_t>(c));
   return out;
 }
-
-}  // namespace
 
 platform::LaunchReport DryRunLauncher::run(const std::string& /*program*/,
                                            const std::vector<std::string>& /*args*/) {

@@ -3,6 +3,7 @@
 // and then, in place of the command, a preview of what it would do.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/launcher.hpp"
@@ -29,6 +30,10 @@ struct EntryNow {
   std::string text;  // code page 437, trailing blanks dropped
   std::string problem;
 };
+
+// Code page 437 as its pictures in UTF-8, control bytes too, so that
+// nothing of the board's bytes acts on a terminal.
+std::string utf8(std::string_view cp437);
 
 // The preview, for standard output: UTF-8, lines ended by line feeds.
 // `command` and `new_text` are code page 437, as the installer built them.

@@ -60,6 +60,16 @@ std::optional<char32_t> next_utf8(std::string_view text, std::size_t& at) {
   return value;
 }
 
+// The switch an option without a value sets; null for another option.
+bool* flag_option(std::string_view name, InstallOptions& options, bool& uninstall) {
+  if (name == "--dry-run") return &options.dry_run;
+  if (name == "--uninstall") return &uninstall;
+  if (name == "--require-ppe") return &options.require_ppe;
+  if (name == "--json") return &options.json;
+  if (name == "--quiet" || name == "-q") return &options.quiet;
+  return nullptr;
+}
+
 // A value given as the next argument is not one that is empty or starts
 // with "-": those can only be given after "=".
 std::optional<std::string> separate_value_problem(std::string_view name, std::string_view value) {
@@ -141,9 +151,9 @@ SplitCommandLine split_command_line(int argc, const char* const* argv) {
       }
       if (given[*which]) misuse(std::string(name) + " is given more than once");
       given[*which] = value;
-    } else if (name == "--dry-run" || name == "--uninstall") {
+    } else if (bool* flag = flag_option(name, split.options, uninstall)) {
       if (value) misuse(std::string(name) + " takes no value");
-      (name == "--dry-run" ? split.options.dry_run : uninstall) = true;
+      *flag = true;
     } else {
       split.rest.push_back(argv[i]);
     }
@@ -154,6 +164,7 @@ SplitCommandLine split_command_line(int argc, const char* const* argv) {
   // An uninstall sets the entry back through the utility, in the text
   // file: it has no use for the PPE's folder.
   if (uninstall && given[kPpe]) misuse("--ppe-dir has no use with --uninstall");
+  if (uninstall && split.options.require_ppe) misuse("--require-ppe has no use with --uninstall");
   const std::size_t wanted = uninstall ? 2 : 3;
   std::vector<std::string_view> present;
   std::vector<std::string_view> missing;
@@ -174,6 +185,9 @@ SplitCommandLine split_command_line(int argc, const char* const* argv) {
       split.options.answers.push_back(std::move(answer.bytes));
     }
   }
+  // Quiet, nobody is there to answer.
+  if (split.options.quiet && !missing.empty())
+    misuse("--quiet needs the answers as options: " + listed(missing));
   if (split.problem) split.options.answers.clear();
   return split;
 }

@@ -5,6 +5,9 @@
 //                 the three answers, typed at the questions as given
 //   --dry-run     everything up to the command, which is shown, not run
 //   --uninstall   entry 418 back to its text from before the install
+//   --require-ppe a missing PPE file refuses the install
+//   -q, --quiet   no screen and no key, even on a terminal: the outcome only
+//   --json        the outcome as one JSON object on standard output too
 // Each takes its value as the next argument or after "="; a value that is
 // empty or starts with "-" only after "=" (--ppe-dir=-x), so that a folder
 // left out never takes the next option for one. They are taken out of the
@@ -25,6 +28,9 @@ using installer::Job;
 struct InstallOptions {
   Job job = Job::install;
   bool dry_run = false;
+  bool require_ppe = false;
+  bool quiet = false;
+  bool json = false;
   // The answers in the order of the questions, code page 437, exactly as
   // they are to be typed; empty when the questions are to be asked. An
   // uninstall has two: the utility's folder and the text file's.

@@ -351,6 +351,11 @@ TEST(Driver, AnAnswerThatWouldChangeTheCommandIsRefusedBeforeAnythingRuns) {
        R"(the first answer holds '<', which no DOS folder name holds: C:\<PCB\)"},
       {R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\PPE|X<Enter>)",
        R"(the third answer holds '|', which no DOS folder name holds: C:\PPE|X\)"},
+      // A blank would split the utility's word, or name a PPE DOS cannot have.
+      {R"(x C:\MY PCB<Enter>C:\PCB\GEN<Enter>C:\PPE<Enter>)",
+       R"(the first answer holds ' ', which no DOS folder name holds: C:\MY PCB\)"},
+      {R"(x C:\PCB<Enter>C:\PCB\GEN<Enter>C:\MY PPE<Enter>)",
+       R"(the third answer holds ' ', which no DOS folder name holds: C:\MY PPE\)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -215,6 +215,86 @@ TEST(Outcome, EveryWayOutHasItsWordsAndItsStatus) {
   }
 }
 
+// For scripts: what became of the board, why, and the line's first words,
+// for every kind of end, of an install, an uninstall and a dry run.
+TEST(Outcome, EachEndHasItsChangeItsReasonAndItsFirstWords) {
+  struct Case {
+    OutcomeKind kind;
+    std::string change;
+    std::string reason;
+    std::string words;  // of an install
+    int status;
+  };
+  const Case cases[] = {
+      {OutcomeKind::installed, "changed", "", "installed", 0},
+      {OutcomeKind::nothing_to_do, "unchanged", "", "already installed", 0},
+      {OutcomeKind::utility_failed, "failed", "utility-failed", "not installed", 1},
+      {OutcomeKind::command_killed, "failed", "interpreter-killed", "not installed", 1},
+      {OutcomeKind::command_too_long, "failed", "command-too-long", "not installed", 1},
+      {OutcomeKind::answer_refused, "failed", "answer-refused", "not installed", 1},
+      {OutcomeKind::interpreter_refused, "failed", "interpreter-not-started", "not installed", 1},
+      {OutcomeKind::no_resources, "failed", "no-resources", "not installed", 1},
+      {OutcomeKind::break_key, "failed", "stopped", "not installed", 1},
+      {OutcomeKind::answers_ended, "failed", "input-ended", "not installed", 1},
+      {OutcomeKind::terminal_gone, "failed", "terminal-gone", "not installed", 1},
+      {OutcomeKind::ending_signal, "failed", "signal", "not installed", 128 + SIGTERM},
+      {OutcomeKind::killed, "failed", "signal", "not installed", 128 + SIGTERM},
+      {OutcomeKind::killed_after_install, "changed", "signal", "installed", 128 + SIGTERM},
+      {OutcomeKind::failed, "failed", "installer-failed", "not installed", 1},
+      {OutcomeKind::failure_report, "failed", "installer-failed", "not installed", 1},
+      {OutcomeKind::dry_run, "changed", "", "installed", 0},
+      {OutcomeKind::refused, "failed", "no-earlier-text", "not installed", 1},
+      {OutcomeKind::entry_not_set, "failed", "entry-not-set", "not installed", 1},
+  };
+  for (const Case& c : cases) {
+    Outcome o = make(c.kind);
+    o.signal = SIGTERM;
+    o.status = 1;
+    SCOPED_TRACE(outcome_line(o));
+    EXPECT_EQ(board_change_name(board_change(o)), c.change);
+    EXPECT_EQ(reason_code(o), c.reason);
+    EXPECT_EQ(exit_status(o), c.status);
+    if (c.kind == OutcomeKind::dry_run) continue;  // a dry run's words are its own
+    EXPECT_EQ(first_words(o), c.words);
+    EXPECT_TRUE(outcome_line(o).starts_with("ivra-install: " + c.words)) << outcome_line(o);
+    o.job = Job::uninstall;
+    std::string words = c.words;
+    words.replace(words.find("install"), 7, "uninstall");
+    EXPECT_EQ(first_words(o), words);
+  }
+  // Already so, and a dry run's three: would, already, would not.
+  Outcome o = make(OutcomeKind::installed);
+  o.already = true;
+  EXPECT_EQ(first_words(o), "already installed");
+  EXPECT_EQ(exit_status(o), 0);
+  EXPECT_EQ(board_change_name(board_change(o)), "unchanged");
+  o.dry_run = true;
+  o.kind = OutcomeKind::dry_run;
+  EXPECT_EQ(outcome_line(o), "ivra-install: dry run, already installed: the command would be run");
+  o.already = false;
+  o.job = Job::uninstall;
+  EXPECT_EQ(outcome_line(o), "ivra-install: dry run, would uninstall: the command would be run");
+  o.kind = OutcomeKind::refused;
+  o.job = Job::install;
+  o.reason = "ppe-missing";
+  o.refusal = R"(the PPE file C:\PPE\ivra.ppe is not there (--require-ppe))";
+  EXPECT_EQ(outcome_line(o), "ivra-install: dry run, would not install: " + o.refusal);
+  EXPECT_EQ(reason_code(o), "ppe-missing");
+  EXPECT_EQ(exit_status(o), 1);
+  // The interpreter's own statuses have codes of their own.
+  const std::pair<int, std::string> own[] = {
+      {127, "utility-not-found"}, {126, "utility-cannot-start"}, {125, "command-syntax"},
+      {124, "timeout"},           {123, "drive-unmapped"},       {122, "redirection-failed"},
+      {121, "utility-failed"},    {1, "utility-failed"}};
+  for (const auto& [status, code] : own) EXPECT_EQ(status_reason(status), code) << status;
+  // In an outcome, only when the interpreter told the status as its own.
+  Outcome failed = make(OutcomeKind::utility_failed);
+  failed.status = 127;
+  EXPECT_EQ(reason_code(failed), "utility-failed");
+  failed.interpreter_failed = true;
+  EXPECT_EQ(reason_code(failed), "utility-not-found");
+}
+
 // On a terminal's row the cause stays whole for every reason at its
 // longest: the command gives way first, then the wording (a short form),
 // then the names in it lose their middle; the end of the line is never cut.
@@ -313,6 +393,17 @@ TEST(Outcome, EachReasonAtItsLongestKeepsItsCauseOnARow) {
         o.ppe_check_error = "IVRA_CURRENT_DRIVE is set but empty; set it to a drive letter";
       },
       {"installed", "PPE", "IVRA_CURRENT_DRIVE", "letter"});
+  add("set nothing", OutcomeKind::entry_not_set,
+      [](Outcome& o) { o.entry_now = std::string(70, 'e') + " the end"; },
+      {"status 0", "entry 418 holds \""});
+  add("nothing to put back", OutcomeKind::nothing_to_do,
+      [](Outcome& o) {
+        o.job = Job::uninstall;
+        o.refusal = "entry 418 of C:\\" + std::string(70, 'T') +
+                    "\\PCBTEXT holds \"Hi\", and no "
+                    "backup of it is kept";
+      },
+      {"already uninstalled", "nothing to put back"});
   add("uninstalled", OutcomeKind::installed,
       [](Outcome& o) {
         o.job = Job::uninstall;

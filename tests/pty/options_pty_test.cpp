@@ -2,7 +2,9 @@
 // the operator had typed them, and the run ends as the typed run does.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,6 +98,27 @@ TEST(OptionsOnATerminal, AnUnusableTerminalIsLeftAloneAndTheRunGoesOn) {
   }
 }
 
+// Quiet, a terminal that could be drawn on is left alone: no screen, no
+// query, its mode untouched; the outcome line is all it gets.
+TEST(OptionsOnATerminal, QuietDrawsNothingAndLeavesTheTerminalAsItWas) {
+  const Scenario s{"quiet", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  for (const char* quiet : {"-q", "--quiet"}) {
+    SCOPED_TRACE(quiet);
+    PtyOptions options = options_for(s, false, "");
+    options.args = as_options(answers_of(s));
+    options.args.insert(options.args.begin(), quiet);
+    PtyRun pty(options);
+    ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
+    ASSERT_TRUE(WIFEXITED(*pty.status()));
+    EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
+    const std::string& bytes = pty.transcript();
+    EXPECT_EQ(bytes.rfind("\rivra-install: installed", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find('\x1b'), bytes.find("\x1b[K\r\n")) << bytes;
+    EXPECT_EQ(bytes.find("\x1b[K\r\n") + 5, bytes.size()) << bytes;
+    EXPECT_EQ(mode_differences(pty.mode_at_start(), pty.mode()), "");
+  }
+}
+
 // The drive variables the command interpreter was given, told on row 23
 // when they are why the utility was not found or a drive failed.
 TEST(OptionsOnATerminal, TheDriveMappingIsToldWhenItIsTheCause) {
@@ -136,30 +159,41 @@ TEST(OptionsOnATerminal, TheDriveMappingIsToldWhenItIsTheCause) {
 }
 
 TEST(DryRunOnATerminal, ShowsTheHookScreenThenWhatTheCommandWouldDo) {
-  // Short answers: the preview ends above the hook screen's second bar.
-  const Scenario s{"dry run", {"x", "C:\\A\r", "C:\\B\r", "C:\\C\r"}};
+  // A demo board, which the dry run's checks find as the run would.
+  char folder[] = "/tmp/ivra-dry-run-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string board = std::string(folder) + "/board";
+  ASSERT_EQ(std::system(
+                (std::string(MAKE_DEMO_BOARD_PATH) + " " + board + " " MKPCBTXT_PATH " >/dev/null")
+                    .c_str()),
+            0);
+  Scenario s{"dry run", {"x", "C:\\PCB\r", "C:\\PCB\\GEN\r", "C:\\PPE\r"}};
+  s.interpreter = IVRA_COMMAND_PATH;
   PtyOptions options = options_for(s, false, kEarlier);
   options.args = as_options(answers_of(s));
   options.args.insert(options.args.begin(), "--dry-run");
-  options.environment.emplace_back("IVRA_DRIVE_C", "/nonexistent-board");
+  options.environment.emplace_back("IVRA_DRIVE_C", board);
+  options.environment.emplace_back("IVRA_CURRENT_DRIVE", std::nullopt);
   PtyRun pty(options);
   ASSERT_TRUE(pty.wait_until([&] { return pty.exited(); }));
   ASSERT_TRUE(WIFEXITED(*pty.status()));
   EXPECT_EQ(WEXITSTATUS(*pty.status()), 0);
   // The hook screen stays, and the preview follows its echo line.
   const std::u32string echo =
-      U" ■ Runing C:\\A\\mkpcbtxt C:\\B\\pcbtext /i:418 \"!C:\\C\\ivra.ppe\"";
+      U" ■ Runing C:\\PCB\\mkpcbtxt C:\\PCB\\GEN\\pcbtext /i:418 \"!C:\\PPE\\ivra.ppe\"";
   EXPECT_EQ(row(pty, 3).substr(0, echo.size()), echo);
-  EXPECT_EQ(row(pty, 4).substr(0, 30), U"Command interpreter: /bin/true");
+  EXPECT_EQ(row(pty, 4).substr(0, 21), U"Command interpreter: ");
   EXPECT_EQ(row(pty, 5).substr(0, 21), U"Command:             ");
   std::u32string rest;
   for (int r = 6; r <= platform::kRows; ++r) rest += row(pty, r);
   // The hook screen's second bar gave way to the preview.
   EXPECT_EQ(rest.find(U"▄▄▄"), std::u32string::npos);
-  EXPECT_NE(rest.find(U"Entry 418 of C:\\B\\pcbtext cannot be read here: "), std::u32string::npos);
-  EXPECT_NE(rest.find(U"would become: !C:\\C\\ivra.ppe"), std::u32string::npos);
-  EXPECT_NE(rest.find(U"ivra-install: dry run, nothing started: the command would be run  "),
+  EXPECT_NE(rest.find(U"Entry 418 of C:\\PCB\\GEN\\pcbtext now:   Press (Enter) to continue"),
             std::u32string::npos);
+  EXPECT_NE(rest.find(U"after: !C:\\PPE\\ivra.ppe"), std::u32string::npos);
+  EXPECT_NE(rest.find(U"ivra-install: dry run, would install: the command would be run  "),
+            std::u32string::npos);
+  (void)std::system((std::string("rm -rf ") + folder).c_str());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Whole unattended installs whose text utility is a DOS program, run by the
 # command interpreter in the DOS emulator: the board's C:\PCB\MKPCBTXT.COM is
-# the tests' tail recorder, which ends with errorlevel 0 and then 3.
+# the tests' tail recorder, which ends with errorlevel 0 and then 3. It
+# changes no record, and the end reads entry 418 back: errorlevel 0 is the
+# success box (the utility said so) and "not installed" (it did not).
 # Usage: dos_install.sh IVRA_INSTALL IVRA_COMMAND MAKE_DEMO_BOARD MKPCBTXT DOS_PROGRAMS
 # Exits 77 (skipped) when the DOS programs were not built or dosbox is missing.
 set -euo pipefail
@@ -57,13 +59,13 @@ cp "$dos/TAIL0.COM" "$board/PCB/MKPCBTXT.COM"
 start=$(date +%s%N)
 install
 took=$((($(date +%s%N) - start) / 1000000))
-[ "$status" -eq 0 ] || fail "the installer did not end with status 0 after errorlevel 0"
-[ "$(cat "$work/errors")" = "ivra-install: installed: the command ended with status 0: $utility_command" ] ||
-  fail "the outcome line is not the installed one"
+[ "$status" -eq 1 ] || fail "the installer did not end with status 1 after errorlevel 0 and no change"
+[ "$(cat "$work/errors")" = "ivra-install: not installed: the command ended with status 0, but entry 418 of C:\PCB\GEN\pcbtext holds \"Press (Enter) to continue\", not \"!C:\PPE\ivra.ppe\": $utility_command" ] ||
+  fail "the outcome line does not say entry 418 was not set"
 success_box || fail "the success box was not shown after errorlevel 0"
 abort_box && fail "the abort box was shown after errorlevel 0"
 cmp -s "$board/TAIL.OUT" <(expected_tail) || fail "the DOS utility got another tail: $(cat -v "$board/TAIL.OUT")"
-echo "errorlevel 0: the success box, exit 0 (the whole install took $took ms)"
+echo "errorlevel 0, entry 418 as it was: the success box, exit 1 (the whole install took $took ms)"
 
 rm "$board/TAIL.OUT"
 cp "$dos/TAIL3.COM" "$board/PCB/MKPCBTXT.COM"

@@ -484,11 +484,26 @@ TEST_F(DosProgramTest, NothingIsLeftAfterAKill) {
 }
 
 TEST_F(DosProgramTest, TheCurrentDriveMustBeMapped) {
-  ToolResult run = command("C:\\DOS\\PRINT", {{"IVRA_CURRENT_DRIVE", "D:"}});
-  EXPECT_EQ(run.status, 126);
-  EXPECT_EQ(run.err,
-            "C:\\DOS\\PRINT is a DOS program, and DOS needs its current drive D: mapped to a "
-            "folder (IVRA_DRIVE_D)\n");
+  for (const bool check : {false, true}) {
+    ToolCall c = call("C:\\DOS\\PRINT", {{"IVRA_CURRENT_DRIVE", "D:"}});
+    if (check) c.args.insert(c.args.begin(), "--check");
+    ToolResult run = run_tool(c);
+    EXPECT_EQ(run.status, 126) << check;
+    EXPECT_EQ(run.err,
+              "C:\\DOS\\PRINT is a DOS program, and DOS needs its current drive D: mapped to a "
+              "folder (IVRA_DRIVE_D)\n");
+  }
+}
+
+// A check finds the DOS program as a run would and starts no emulator (the
+// private folder under TMPDIR is never made).
+TEST_F(DosProgramTest, ACheckFindsTheDosProgramAndStartsNothing) {
+  ToolCall c = call("c:\\dos\\print >C:\\OUT.TXT");
+  c.args.insert(c.args.begin(), "--check");
+  ToolResult run = run_tool(c);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, (c_ / "DOS/PRINT.EXE") + "\n");
+  EXPECT_FALSE(fs::exists(c_ / "OUT.TXT"));
 }
 
 // Needs no emulator and no nasm: any file named .COM is a DOS program.
@@ -509,6 +524,15 @@ TEST(DosEmulatorMissingTest, SaysBadCommandAndNamesThePackage) {
             "package dosbox\n");
   EXPECT_TRUE(fs::is_empty(tmp.path()));
   EXPECT_FALSE(fs::exists(c / "NEW.TXT"));
+  // A check meets the same refusal.
+  ToolResult check =
+      run_tool({testing::kIvraCommand,
+                {"--check", "/C", "C:\\PCB\\MKPCBTXT x >C:\\NEW.TXT"},
+                {{"IVRA_DRIVE_C", c.path()}, {"PATH", tmp.path()}, {"TMPDIR", tmp.path()}},
+                "",
+                ""});
+  EXPECT_EQ(check.status, 127);
+  EXPECT_EQ(check.err, run.err);
 }
 
 }  // namespace

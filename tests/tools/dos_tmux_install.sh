@@ -25,7 +25,7 @@ board=$work/board
 mkdir "$work/tmp"
 "$make_demo_board" "$board" "$mkpcbtxt" >/dev/null
 rm "$board/PCB/MKPCBTXT"
-cp "$dos/BANNER0.COM" "$board/PCB/MKPCBTXT.COM"
+cp "$dos/BANNERS.COM" "$board/PCB/MKPCBTXT.COM"
 
 fail() {
   echo "FAILED: $*" >&2
@@ -91,8 +91,13 @@ final=$(tmux_ capture-pane -t install -e -p)
 [ -n "$shots" ] && printf '%s\n' "$final" >"$shots/dos-success.ansi"
 plain=$(pane)
 grep -q -F -e "îNSTâLL FîNîSHêD LûCK!" <<<"$plain" || fail "no success box"
+# The utility set entry 418 once it had its key; the end read it back.
 grep -q -F -e "exit status 0" <<<"$plain" || fail "the installer did not end with status 0"
+grep -q -F -e "ivra-install: installed: the command ended with status 0" <<<"$plain" ||
+  fail "the line does not say the PPE was installed"
+[ "$(dd if="$board/PCB/GEN/PCBTEXT" bs=80 skip=418 count=1 status=none | cut -c2-17)" = '!C:\PPE\ivra.ppe' ] ||
+  fail "entry 418 is not the PPE call"
 # The key reached the utility, which wrote it at row 3, column 1, over the
 # echo line; the redraw scrolled that row to the top.
 [[ $(sed -n 1p <<<"$plain") == "y■ Runing C:\PCB\mkpcbtxt"* ]] || fail "the typed key is not on the screen"
-echo "the banner over the hook screen, the key typed, the success box, exit 0"
+echo "the banner over the hook screen, the key typed, entry 418 set, the success box: exit 0"

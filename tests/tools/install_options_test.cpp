@@ -52,10 +52,11 @@ class InstallOptions : public ::testing::Test {
   // The installer through env(1), which sets exactly what a case says:
   // COMSPEC only when given, PATH as given.
   ToolResult install(const std::vector<std::string>& args, const std::vector<std::string>& settings,
-                     const std::string& input = "") {
+                     const std::string& input = "",
+                     const std::string& program = IVRA_INSTALL_PATH) {
     std::vector<std::string> env_args{"-u", "COMSPEC", "IVRA_DRIVE_C=" + board_->path()};
     env_args.insert(env_args.end(), settings.begin(), settings.end());
-    env_args.emplace_back(IVRA_INSTALL_PATH);
+    env_args.push_back(program);
     env_args.insert(env_args.end(), args.begin(), args.end());
     testing::ToolCall call{"/usr/bin/env", env_args, {}, board_->path(), input};
     call.new_session = true;
@@ -82,6 +83,7 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
     std::string out;  // a piece of standard output; "" for none at all
     std::string entry_after;
     std::string input = "";
+    bool alone = false;  // ivra-install copied to a folder of its own
   };
   const std::vector<Case> cases = {
       {"the three answers",
@@ -149,7 +151,7 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        {"--dry-run", "--utility-dir", "C:\\PCB", "--text-dir", "C:\\PCB\\GEN", "--ppe-dir=-x"},
        {comspec},
        0,
-       "ivra-install: dry run, nothing started: ",
+       "ivra-install: dry run, would install, but the PPE file -x\\ivra.ppe was not found: ",
        "after: !-x\\ivra.ppe\n",
        kOriginal},
       {"two answers and a dry run",
@@ -163,7 +165,7 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        plus({"--dry-run"}, answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE")),
        {comspec},
        0,
-       "ivra-install: dry run, nothing started: the command would be run\n",
+       "ivra-install: dry run, would install: the command would be run\n",
        "Entry 418 of C:\\PCB\\GEN\\pcbtext now:   " + kOriginal +
            "\nEntry 418 of C:\\PCB\\GEN\\pcbtext after: " + kHooked + "\n",
        kOriginal},
@@ -171,21 +173,23 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        plus({"--dry-run"}, answers(long_dir, "C:\\PCB\\GEN", "C:\\PPE")),
        {comspec},
        1,
-       "ivra-install: not installed: the command line would be 141 bytes",
+       "ivra-install: dry run, would not install: the command line would be 141 bytes",
        "",
        kOriginal},
+      // The run would fail there: so does the dry run, saying why.
       {"a dry run where the text file cannot be read",
        plus({"--dry-run"}, answers("C:\\PCB", "C:\\GEN", "C:\\PPE")),
        {comspec},
-       0,
-       "ivra-install: dry run, nothing started: ",
-       "Entry 418 of C:\\GEN\\pcbtext cannot be read here: Cannot open C:\\GEN\\pcbtext",
+       1,
+       "ivra-install: dry run, would not install: entry 418 of C:\\GEN\\pcbtext cannot be read: "
+       "Cannot open C:\\GEN\\pcbtext",
+       "",
        kOriginal},
       {"a dry run with the answers typed",
        {"--dry-run"},
        {comspec},
        0,
-       "ivra-install: dry run, nothing started: ",
+       "ivra-install: dry run, would install: ",
        "after: " + kHooked + "\n",
        kOriginal,
        "x C:\\PCB\rC:\\PCB\\GEN\rC:\\PPE\r"},
@@ -195,7 +199,17 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
        1,
        "ivra-install: COMSPEC is not set, and there is no ivra-command beside ivra-install",
        "",
-       kOriginal},
+       kOriginal,
+       "",
+       true},
+      // In the build tree as installed, the five programs stand side by side.
+      {"no COMSPEC, the ivra-command beside ivra-install",
+       answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
+       {path},
+       0,
+       "ivra-install: installed: ",
+       "",
+       kHooked},
       {"no COMSPEC, ivra-command on PATH",
        answers("C:\\PCB", "C:\\PCB\\GEN", "C:\\PPE"),
        {"PATH=" + folder_of(testing::kIvraCommand) + ":/usr/bin:/bin"},
@@ -229,7 +243,14 @@ TEST_F(InstallOptions, EachCombinationEndsAsItShould) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = snapshot(board_->path());
-    const ToolResult run = install(c.args, c.settings, c.input);
+    std::optional<TempFolder> alone;
+    std::string program = IVRA_INSTALL_PATH;
+    if (c.alone) {
+      alone.emplace();
+      program = (std::filesystem::path(alone->path()) / "ivra-install").string();
+      std::filesystem::copy_file(IVRA_INSTALL_PATH, program);
+    }
+    const ToolResult run = install(c.args, c.settings, c.input, program);
     EXPECT_EQ(run.status, c.status) << run.err;
     // The interpreter's own messages may come before the installer's line.
     ASSERT_FALSE(run.err.empty());
@@ -271,12 +292,13 @@ TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
     return err.substr(last == std::string::npos ? 0 : last + 1);
   };
 
-  // Nothing installed yet: no backup holds an earlier text.
+  // Nothing installed yet: no backup holds an earlier text, and entry 418
+  // calls no PPE: the board is as an uninstall would leave it.
   ToolResult run = install(uninstall, settings);
-  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(last_line(run.err),
-            "ivra-install: not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier "
-            "text of entry 418\n");
+            "ivra-install: already uninstalled: entry 418 of C:\\PCB\\GEN\\pcbtext holds \"" +
+                kOriginal + "\", and no backup of it is kept\n");
   EXPECT_EQ(entry(), kOriginal);
 
   // Installed twice, the second time over a wrong PPE folder mended: the
@@ -304,13 +326,14 @@ TEST_F(InstallOptions, AnUninstallPutsBackTheTextFromBeforeTheFirstInstall) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(entry(), kOriginal);
 
-  // Done once, there is nothing left to put back; the file stays as it is.
+  // Done once, there is nothing left to put back: the same answers again
+  // find the board as asked, and the file stays as it is.
   const auto after = snapshot(board_->path());
   run = install(uninstall, settings);
-  EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("not uninstalled: no backup of C:\\PCB\\GEN\\pcbtext holds an earlier"),
-            std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(last_line(run.err),
+            "ivra-install: already uninstalled: entry 418 of C:\\PCB\\GEN\\pcbtext holds \"" +
+                kOriginal + "\", and no backup holds another text of it\n");
   EXPECT_EQ(snapshot(board_->path()), after);
 
   // Asked rather than given: the first two questions only.
@@ -405,7 +428,9 @@ TEST_F(InstallOptions, AnUninstallRefusesABackupItCannotTrustOrCarry) {
     for (const bool dry : {true, false}) {
       ToolResult run = install(dry ? plus({"--dry-run"}, uninstall) : uninstall, settings);
       EXPECT_EQ(run.status, 1) << run.err;
-      EXPECT_NE(run.err.find("ivra-install: not uninstalled: "), std::string::npos) << run.err;
+      const std::string words =
+          dry ? "ivra-install: dry run, would not uninstall: " : "ivra-install: not uninstalled: ";
+      EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
       EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
       EXPECT_EQ(snapshot(board_->path()), before);
     }

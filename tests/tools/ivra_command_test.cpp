@@ -193,6 +193,14 @@ TEST_F(IvraCommandTest, RefusesWithAMessageAndAStatusOfItsOwn) {
     EXPECT_EQ(run.status, platform::status_of(c.status)) << c.args.back();
     EXPECT_EQ(run.out, "") << c.args.back();
     EXPECT_EQ(run.err, c.message) << c.args.back();
+    // A check meets the same refusal, by the same lookup and with the same
+    // words, without running anything.
+    std::vector<std::string> check{"--check"};
+    check.insert(check.end(), c.args.begin(), c.args.end());
+    run = command(check);
+    EXPECT_EQ(run.status, platform::status_of(c.status)) << "--check " << c.args.back();
+    EXPECT_EQ(run.out, "") << "--check " << c.args.back();
+    EXPECT_EQ(run.err, c.message) << "--check " << c.args.back();
   }
   EXPECT_EQ(testing::snapshot(c_.path()).size(), 2u);  // only SHOWARGS and MKPCBTXT.EXE
   for (const char* drive : {"IVRA_DRIVE_C", "IVRA_CURRENT_DRIVE"}) {
@@ -517,13 +525,31 @@ TEST_F(IvraCommandTest, ATypedCtrlCLeavesTheProgramItsTime) {
   EXPECT_EQ(read_file(mark), "done\n");
 }
 
+// A check names the file a run would start, and runs nothing: no output
+// of the program, no redirection target made or emptied.
+TEST_F(IvraCommandTest, ACheckNamesTheProgramAndRunsNothing) {
+  write_file(c_ / "OLD.TXT", "kept\n", 0644);
+  const std::string showargs = (std::filesystem::path(c_.path()) / "BIN/SHOWARGS").string();
+  for (const std::string text :
+       {"c:\\bin\\showargs one two", "C:\\BIN\\SHOWARGS >C:\\NEW.TXT",
+        "C:\\BIN\\SHOWARGS >C:\\OLD.TXT <C:\\OLD.TXT", "C:\\BIN\\SHOWARGS >nul"}) {
+    ToolResult run = command({"--check", "/C", text});
+    EXPECT_EQ(run.status, 0) << text << "\n" << run.err;
+    EXPECT_EQ(run.out, showargs + "\n") << text;
+    EXPECT_EQ(run.err, "") << text;
+  }
+  EXPECT_FALSE(std::filesystem::exists(c_ / "NEW.TXT"));
+  EXPECT_EQ(read_file(c_ / "OLD.TXT"), "kept\n");
+  EXPECT_TRUE(std::filesystem::is_empty(work_.path()));
+}
+
 TEST_F(IvraCommandTest, WithoutRunSwitchShowsUsage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"C:\\BIN\\SHOWARGS"}, {"/K", "C:\\BIN\\SHOWARGS"}, {"/Cx"}}) {
     ToolResult run = command(args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("Usage: ivra-command /C TEXT"), std::string::npos);
+    EXPECT_NE(run.err.find("Usage: ivra-command [--check] /C TEXT"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(work_.path()));
   }
 }

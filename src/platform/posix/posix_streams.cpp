@@ -30,6 +30,7 @@ void PosixStreams::write_output(std::string_view bytes) {
   // A stream that refuses (a full disk, a closed pipe with SIGPIPE ignored)
   // loses the text, as the console device would; the run goes on.
   (void)write_all(output_fd_, bytes);
+  if (!bytes.empty()) line_ended_ = bytes.back() == '\n';
 }
 
 }  // namespace ivra::platform::posix

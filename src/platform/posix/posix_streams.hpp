@@ -29,6 +29,9 @@ class PosixStreams final : public Streams {
   bool output_redirected() const override { return output_redirected_; }
   std::optional<std::uint8_t> read_input_byte() override;
   void write_output(std::string_view bytes) override;
+  // Whether what was written ends a line (or nothing was), so that a line
+  // of ours that follows stands on its own.
+  bool line_ended() const { return line_ended_; }
 
  private:
   int input_fd_;
@@ -36,6 +39,7 @@ class PosixStreams final : public Streams {
   bool input_redirected_;
   bool output_redirected_;
   std::function<void()> before_read_;
+  bool line_ended_ = true;
 };
 
 }  // namespace ivra::platform::posix
