@@ -9,6 +9,10 @@
 #              uncommitted and new files included, and at the sources that
 #              include a changed header. Without it, at every one.
 # JOBS: how many translation units at once (default: every processor).
+# A unit clang-tidy once found clean is not looked at again while nothing it
+# follows from has changed (scripts/tidy_keys.py); the record of those is
+# kept in $XDG_CACHE_HOME/ivra-clang-tidy (~/.cache/ivra-clang-tidy), else
+# in BUILD-DIR/clang-tidy-clean.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: scripts/lint.sh BUILD-DIR [BASE]}
@@ -48,6 +52,28 @@ else
   echo "== clang-tidy over $build/compile_commands.json"
 fi
 
+cache=${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}
+cache=${cache:+$cache/ivra-clang-tidy}
+if [[ -z $cache ]] || ! mkdir -p "$cache" 2>/dev/null || [[ ! -w $cache ]]; then
+  cache=$build/clang-tidy-clean
+  mkdir -p "$cache"
+fi
+keyfile=$(mktemp)
+python3 scripts/tidy_keys.py "$build" "$units" >"$keyfile"
+mapfile -t keyed <"$keyfile"
+rm -f "$keyfile"
+todo=()
+keys=()
+for line in "${keyed[@]}"; do
+  key=${line%%$'\t'*}
+  [[ $key != - && -e $cache/$key ]] && continue
+  todo+=("${line#*$'\t'}")
+  keys+=("$key")
+done
+echo "== clang-tidy: ${#todo[@]} of ${#keyed[@]} units; the others unchanged since found clean ($cache)"
+((${#todo[@]})) || exit 0
+units="^($(printf '%s|' "${todo[@]}" | sed 's/|$//; s/[.+]/\\&/g'))\$"
+
 # One translation unit per job, each one's findings printed whole; the run
 # fails when any unit has a finding. The per-unit counts of warnings in
 # system headers, which are not shown, are left out of the log.
@@ -64,5 +90,9 @@ sed 's/\x1b\[[0-9;]*m//g' "$log" \
       -e '^Use -header-filter=' -e '^clang-tidy-[0-9]* ' || true
 if ((status != 0)); then
   echo "clang-tidy found problems (see above)" >&2
+else
+  for key in "${keys[@]}"; do
+    [[ $key == - ]] || : >"$cache/$key"
+  done
 fi
 exit "$status"

@@ -13,7 +13,8 @@
 #                              its C library) and ethflop for DOS programs
 #                              from elsewhere, python3 and ansible-core for
 #                              the outcome contract's and the Ansible
-#                              module's tests
+#                              module's tests, ccache for the builds one
+#                              after another
 # As root it installs whatever is missing with apt-get, needing no terminal
 # and no input. Otherwise it names the missing packages and how to install
 # them, and exits with status 1.
@@ -22,7 +23,7 @@ set -euo pipefail
 product=(cmake ninja-build g++ nasm)
 test=("${product[@]}" clang libclang-rt-14-dev libgtest-dev googletest libbenchmark-dev
       libvterm-dev pkg-config mandoc dpkg-dev file lintian tmux libpng-dev zlib1g-dev console-data
-      clang-format clang-tidy dosbox bcc elks-libc ethflop python3 ansible-core)
+      clang-format clang-tidy dosbox bcc elks-libc ethflop python3 ansible-core ccache)
 
 case ${1:-} in
   product) wanted=("${product[@]}") ;;
