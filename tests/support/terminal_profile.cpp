@@ -27,11 +27,11 @@ int number(std::string_view s, int fallback) {
 }
 
 // A colour as the terminal answers it once it was set as #rrggbb.
-std::string normalised(std::string_view spec) {
-  if (spec.size() != 7 || spec[0] != '#') return std::string(spec);
+std::string normalised(std::string_view colour) {
+  if (colour.size() != 7 || colour[0] != '#') return std::string(colour);
   std::string out = "rgb:";
   for (int i = 0; i < 3; ++i) {
-    const std::string_view two = spec.substr(1 + 2 * i, 2);
+    const std::string_view two = colour.substr(1 + 2 * i, 2);
     out += std::string(two) + std::string(two) + (i < 2 ? "/" : "");
   }
   return out;

@@ -41,7 +41,7 @@ bool hex(std::string_view s, std::size_t most) {
 
 // A colour as terminals answer it, rgb:r/g/b with one to four hex digits
 // each; anything else is not taken (it would be sent back at the end).
-bool rgb_spec(std::string_view s) {
+bool is_rgb_answer(std::string_view s) {
   if (!s.starts_with("rgb:")) return false;
   s.remove_prefix(4);
   for (int part = 0; part < 3; ++part) {
@@ -53,20 +53,20 @@ bool rgb_spec(std::string_view s) {
   return true;
 }
 
-// An answered rgb:r/g/b (checked by rgb_spec) as 8-bit components: each
+// An answered rgb:r/g/b (checked by is_rgb_answer) as 8-bit components: each
 // part of one to four hex digits is a fraction of its largest value.
-Rgb rgb_of(std::string_view spec) {
+Rgb rgb_of(std::string_view answer) {
   std::array<std::uint8_t, 3> parts{};
-  spec.remove_prefix(4);
+  answer.remove_prefix(4);
   for (auto& part : parts) {
-    const std::size_t slash = spec.find('/');
-    const std::string_view digits_of = spec.substr(0, slash);
+    const std::size_t slash = answer.find('/');
+    const std::string_view digits_of = answer.substr(0, slash);
     unsigned long value = 0;
     for (char c : digits_of)
       value = value * 16 + static_cast<unsigned long>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
     const unsigned long largest = (1UL << (4 * digits_of.size())) - 1;
     part = static_cast<std::uint8_t>((value * 255 + largest / 2) / largest);
-    spec.remove_prefix(slash == std::string_view::npos ? spec.size() : slash + 1);
+    answer.remove_prefix(slash == std::string_view::npos ? answer.size() : slash + 1);
   }
   return Rgb{parts[0], parts[1], parts[2]};
 }
@@ -250,7 +250,7 @@ std::string TerminalAsFound::take_colour(std::string_view body) {
     if (second == std::string_view::npos) return {};
     const std::string_view index = rest.substr(0, second);
     const std::string_view value = rest.substr(second + 1);
-    if (!digits(index) || number(index) > 15 || !rgb_spec(value)) return {};
+    if (!digits(index) || number(index) > 15 || !is_rgb_answer(value)) return {};
     // Some terminals answer once they have taken the changes sent behind
     // the question: the run's own colour says nothing of what was there,
     // and the entry is given back as the terminal's own.
@@ -268,7 +268,7 @@ std::string TerminalAsFound::take_colour(std::string_view body) {
     }
     return {};
   }
-  if ((what != "10" && what != "12") || !rgb_spec(rest)) return {};
+  if ((what != "10" && what != "12") || !is_rgb_answer(rest)) return {};
   (what == "10" ? foreground_ : cursor_colour_) = std::string(rest);
   // The cursor drawn in the text's own colour vanishes over its background
   // wherever the text is that colour's background.
