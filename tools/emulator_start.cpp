@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/spawn.hpp"
+
 extern char** environ;
 
 namespace ivra::tools {
@@ -24,14 +26,7 @@ namespace {
 EmulatorProcess start_emulator(const std::string& program, const std::vector<std::string>& args,
                                const std::string& folder, const std::string& log,
                                const sigset_t& mask) {
-  std::vector<std::string> words;
-  words.reserve(args.size() + 1);
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const ivra::platform::posix::ChildArgv argv(program, args);
 
   // The exec's failure comes back through this pipe; its success closes it.
   int report[2];
@@ -60,7 +55,7 @@ EmulatorProcess start_emulator(const std::string& program, const std::vector<std
     if (in > STDERR_FILENO) ::close(in);
     if (out > STDERR_FILENO) ::close(out);
     if (::sigprocmask(SIG_SETMASK, &mask, nullptr) != 0) child_fails(report[1]);
-    ::execve(program.c_str(), argv.data(), environ);
+    ::execve(program.c_str(), argv.get(), environ);
     child_fails(report[1]);
   }
   ::close(report[1]);

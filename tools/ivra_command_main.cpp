@@ -50,21 +50,37 @@ auto as(InterpreterStatus status, Step step) {
   }
 }
 
+// A command line taken apart and its program found and judged as it would
+// be started: what a run and a check share before either touches a file.
+struct FoundCommand {
+  ivra::tools::DriveMap drives;
+  ivra::tools::CommandLine line;
+  std::optional<std::string> program;  // empty for a line with no words
+};
+
+FoundCommand found_command(const std::string& text) {
+  FoundCommand found{
+      as(InterpreterStatus::drive_error, [] { return ivra::tools::DriveMap::from_environment(); }),
+      as(InterpreterStatus::syntax_error, [&] { return ivra::tools::parse_command_line(text); }),
+      std::nullopt};
+  if (found.line.words.empty()) return found;
+  found.program = as(InterpreterStatus::drive_error, [&] {
+    return ivra::tools::find_program(found.drives, found.line.words.front());
+  });
+  if (!found.program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
+  ivra::tools::check_can_start(*found.program);
+  return found;
+}
+
 // In this order, so that nothing is touched for a command that cannot run:
 // the text is taken apart, the program found and checked, and only then are
 // the redirection targets opened.
 int run(const std::string& text) {
-  const auto drives =
-      as(InterpreterStatus::drive_error, [] { return ivra::tools::DriveMap::from_environment(); });
-  const auto line =
-      as(InterpreterStatus::syntax_error, [&] { return ivra::tools::parse_command_line(text); });
-  if (line.words.empty()) return 0;
-
-  const std::optional<std::string> program = as(InterpreterStatus::drive_error, [&] {
-    return ivra::tools::find_program(drives, line.words.front());
-  });
-  if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
-  ivra::tools::check_can_start(*program);
+  const FoundCommand found = found_command(text);
+  if (!found.program) return 0;
+  const auto& drives = found.drives;
+  const auto& line = found.line;
+  const auto& program = found.program;
 
   // A DOS program runs in the DOS emulator, and DOS carries out its
   // redirections, on the same drives.
@@ -133,16 +149,11 @@ void tell_failure(int channel, int status) {
 // on standard output which host file would be started; a refusal is told as
 // run() tells it, with the same status.
 int check(const std::string& text) {
-  const auto drives =
-      as(InterpreterStatus::drive_error, [] { return ivra::tools::DriveMap::from_environment(); });
-  const auto line =
-      as(InterpreterStatus::syntax_error, [&] { return ivra::tools::parse_command_line(text); });
-  if (line.words.empty()) return 0;
-  const std::optional<std::string> program = as(InterpreterStatus::drive_error, [&] {
-    return ivra::tools::find_program(drives, line.words.front());
-  });
-  if (!program) throw CommandError(InterpreterStatus::not_found, "Bad command or file name");
-  ivra::tools::check_can_start(*program);
+  const FoundCommand found = found_command(text);
+  if (!found.program) return 0;
+  const auto& drives = found.drives;
+  const auto& line = found.line;
+  const auto& program = found.program;
   if (const std::optional<ivra::tools::DosForm> form = ivra::tools::dos_form(*program)) {
     as(InterpreterStatus::cannot_start, [&] {
       return ivra::tools::check_dos_program(

@@ -25,22 +25,23 @@ class SpawnAttributes {
 
 }  // namespace
 
+ChildArgv::ChildArgv(const std::string& program, const std::vector<std::string>& args) {
+  words_.reserve(args.size() + 1);
+  words_.push_back(program);
+  words_.insert(words_.end(), args.begin(), args.end());
+  pointers_.reserve(words_.size() + 1);
+  for (std::string& word : words_) pointers_.push_back(word.data());
+  pointers_.push_back(nullptr);
+}
+
 Spawned spawn_child(const std::string& program, const std::vector<std::string>& args,
                     const posix_spawn_file_actions_t* actions, const sigset_t& mask,
                     const sigset_t& defaults, char* const* environment) {
-  std::vector<std::string> words;
-  words.reserve(args.size() + 1);
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
+  const ChildArgv argv(program, args);
   const SpawnAttributes attributes(mask, defaults);
   Spawned spawned;
   spawned.error = ::posix_spawn(&spawned.pid, program.c_str(), actions, attributes.get(),
-                                argv.data(), environment != nullptr ? environment : environ);
+                                argv.get(), environment != nullptr ? environment : environ);
   return spawned;
 }
 

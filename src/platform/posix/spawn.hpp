@@ -37,6 +37,21 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
+// A child's argv: `program` as argv[0], then `args`, ended by a null, in
+// storage of its own that lives as long as this value. Made before a fork,
+// so that the child only reads it.
+class ChildArgv {
+ public:
+  ChildArgv(const std::string& program, const std::vector<std::string>& args);
+  ChildArgv(const ChildArgv&) = delete;
+  ChildArgv& operator=(const ChildArgv&) = delete;
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
+
 // Starts `program` with argv[0] its path, then `args`, and this process's
 // environment, or `environment` when given. The child begins with signal
 // mask `mask` and the signals of `defaults` at their default action;
